@@ -1,0 +1,222 @@
+// Benchmark of the whole stamp job and its phases on generated sheets, beside
+// the same job done by the Pillow peer script in the same run.
+//
+//   stamp_bench [--runs N] [--work DIR] [--python PATH] [--peer SCRIPT] [--sizes 1024,2048]
+//   stamp_bench --job SHEET ROWS COLS OUTDIR     (one run in a fresh process)
+
+#include "image_processor.h"
+#include "image_reader.h"
+#include "png_writer.h"
+#include "sheet_painter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Case {
+    int size;
+    int grid;
+};
+const Case CASES[] = {{1024, 3}, {2048, 4}, {4096, 4}, {8192, 4}};
+constexpr int TOTAL_COUNT = 16;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+qint64 peak_rss_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+qint64 folder_bytes(const QString& dir) {
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files))
+        total += f.size();
+    return total;
+}
+
+// Child mode: one whole job, timed, with this process's peak memory.
+int run_job(const QStringList& args) {
+    const LineStampProcessor processor;
+    QDir(args[3]).removeRecursively();
+    QElapsedTimer timer;
+    timer.start();
+    processor.split_image(args[0], args[1].toInt(), args[2].toInt(), RgbTriple{0, 255, 0}, args[3],
+                          TOTAL_COUNT);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const QJsonObject result{{"total", seconds},
+                             {"bytes", double(folder_bytes(args[3]))},
+                             {"peak_kb", double(peak_rss_kb())}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+QJsonObject run_child(const QString& program, const QStringList& args) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, args);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench: %s failed\n", qPrintable(program));
+        return {};
+    }
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    return QJsonDocument::fromJson(out.mid(out.lastIndexOf('\n') + 1)).object();
+}
+
+struct Summary {
+    double total = 0, decode = 0, key = 0, resample = 0, encode = 0;
+    double bytes = 0, peak_mb = 0;
+};
+
+Summary summarise(const std::vector<QJsonObject>& runs) {
+    const auto med = [&](const char* name) {
+        std::vector<double> v;
+        for (const QJsonObject& r : runs)
+            v.push_back(r.value(QLatin1String(name)).toDouble());
+        return median(v);
+    };
+    Summary s{med("total"), med("decode"), med("key"), med("resample"), med("encode")};
+    s.bytes = runs.empty() ? 0 : runs.front().value("bytes").toDouble();
+    for (const QJsonObject& r : runs)
+        s.peak_mb = std::max(s.peak_mb, r.value("peak_kb").toDouble() / 1024.0);
+    return s;
+}
+
+// The phases of our job measured apart, in this process, as medians.
+Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, int runs) {
+    const LineStampProcessor processor;
+    std::vector<double> decode, key, resample, encode;
+    QElapsedTimer t;
+    for (int run = 0; run < runs; ++run) {
+        t.start();
+        const QImage sheet = read_image(sheet_path, QStringLiteral("sheet image"));
+        decode.push_back(t.nsecsElapsed() / 1e9);
+        const int cell = sheet.width() / grid;
+        std::vector<QImage> cells;
+        t.start();
+        for (int i = 0; i < std::min(TOTAL_COUNT, grid * grid); ++i) {
+            cells.push_back(processor.remove_background(
+                sheet.copy((i % grid) * cell, (i / grid) * cell, cell, cell), {0, 255, 0}));
+        }
+        key.push_back(t.nsecsElapsed() / 1e9);
+        t.start();
+        std::vector<QImage> stamps;
+        for (QImage& c : cells)
+            stamps.push_back(processor.fit_to_size(std::move(c), 370, 320));
+        resample.push_back(t.nsecsElapsed() / 1e9);
+        t.start();
+        for (size_t i = 0; i < stamps.size(); ++i)
+            write_rgba_png(stamps[i], QStringLiteral("%1/phase_%2.png").arg(out_dir).arg(i));
+        encode.push_back(t.nsecsElapsed() / 1e9);
+    }
+    return {0, median(decode), median(key), median(resample), median(encode)};
+}
+
+QString sheet_file(const QString& work, const Case& c) {
+    const QString path = QStringLiteral("%1/sheet_%2_%3x%3.png").arg(work).arg(c.size).arg(c.grid);
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "bench: generating %s\n", qPrintable(path));
+        paint_sheet(c.size, c.grid).save(path);
+    }
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--job") {
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return args.size() == 4 ? run_job(args) : 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // painting the sheets needs it
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runs_opt("runs", "Runs per case (median).", "N", "5");
+    const QCommandLineOption work_opt("work", "Folder for sheets and output.", "DIR",
+                                      QDir::tempPath() + "/panelquill-bench");
+    const QCommandLineOption python_opt("python", "Python with Pillow.", "PATH", "/usr/bin/python3");
+    const QCommandLineOption peer_opt("peer", "The Pillow peer script.", "SCRIPT",
+                                      PEER_SCRIPT);
+    const QCommandLineOption sizes_opt("sizes", "Sheet sizes to run.", "LIST", "1024,2048,4096,8192");
+    parser.addOptions({runs_opt, work_opt, python_opt, peer_opt, sizes_opt});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runs_opt).toInt());
+    const QString work = parser.value(work_opt);
+    QDir().mkpath(work);
+    const QStringList sizes = parser.value(sizes_opt).split(',');
+
+    QTextStream out(stdout);
+    out << "Stamp job, total_count 16, key (0,255,0); medians of " << runs << " runs\n";
+    out << qSetFieldWidth(0);
+    out << QStringLiteral("%1 %2 | %3 %4 %5 %6 %7 | %8 %9 | %10 %11 %12 | %13 %14 %15\n")
+               .arg("sheet", -10).arg("grid", 4)
+               .arg("ours ms", 8).arg("decode", 7).arg("key", 6).arg("resamp", 7).arg("encode", 7)
+               .arg("peer ms", 8).arg("speedup", 7)
+               .arg("ours KB", 8).arg("peer KB", 8).arg("bytes%", 7)
+               .arg("peak MB", 8).arg("budget", 7).arg("peer MB", 8);
+    for (const Case& c : CASES) {
+        if (!sizes.contains(QString::number(c.size)))
+            continue;
+        const QString sheet = sheet_file(work, c);
+        const QString grid = QString::number(c.grid);
+        std::vector<QJsonObject> ours, peer;
+        for (int i = 0; i < runs; ++i) {
+            ours.push_back(run_child(QCoreApplication::applicationFilePath(),
+                                     {"--job", sheet, grid, grid, work + "/ours"}));
+            peer.push_back(run_child(parser.value(python_opt),
+                                     {parser.value(peer_opt), sheet, grid, grid,
+                                      QString::number(TOTAL_COUNT), work + "/peer"}));
+        }
+        const Summary o = summarise(ours);
+        const Summary p = summarise(peer);
+        QDir().mkpath(work + "/phases");
+        const Summary ph = our_phases(sheet, c.grid, work + "/phases", runs);
+        const double rgba_mb = double(c.size) * c.size * 4 / (1024.0 * 1024.0);
+        out << QStringLiteral("%1 %2 | %3 %4 %5 %6 %7 | %8 %9x | %10 %11 %12% | %13 %14 %15\n")
+                   .arg(QStringLiteral("%1x%1").arg(c.size), -10)
+                   .arg(QStringLiteral("%1x%1").arg(c.grid), 4)
+                   .arg(o.total * 1e3, 8, 'f', 1)
+                   .arg(ph.decode * 1e3, 7, 'f', 1)
+                   .arg(ph.key * 1e3, 6, 'f', 1)
+                   .arg(ph.resample * 1e3, 7, 'f', 1)
+                   .arg(ph.encode * 1e3, 7, 'f', 1)
+                   .arg(p.total * 1e3, 8, 'f', 1)
+                   .arg(p.total / o.total, 6, 'f', 2)
+                   .arg(o.bytes / 1024, 8, 'f', 1)
+                   .arg(p.bytes / 1024, 8, 'f', 1)
+                   .arg(100.0 * o.bytes / p.bytes, 6, 'f', 1)
+                   .arg(o.peak_mb, 8, 'f', 1)
+                   .arg(rgba_mb * 1.5 + 48, 7, 'f', 0)
+                   .arg(p.peak_mb, 8, 'f', 1);
+        out << QStringLiteral("%1 peer phases ms: decode %2 key %3 resample %4 encode %5; "
+                              "ours %6 ms per megapixel\n")
+                   .arg("", 15)
+                   .arg(p.decode * 1e3, 0, 'f', 1)
+                   .arg(p.key * 1e3, 0, 'f', 1)
+                   .arg(p.resample * 1e3, 0, 'f', 1)
+                   .arg(p.encode * 1e3, 0, 'f', 1)
+                   .arg(o.total * 1e3 / (double(c.size) * c.size / 1e6), 0, 'f', 2);
+        out.flush();
+    }
+    return 0;
+}

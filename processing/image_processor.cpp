@@ -1,0 +1,123 @@
+#include "image_processor.h"
+
+#include "fit_geometry.h"
+#include "image_reader.h"
+#include "lanczos_resampler.h"
+#include "package_paths.h"
+#include "png_writer.h"
+#include "stamp_error.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int DEFAULT_TOLERANCE = 30;
+
+// Transparent white as the four bytes of one RGBA8888 pixel.
+constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
+
+// Converts in place where the depth allows, sparing a second copy of the cell.
+QImage to_rgba8888(QImage img) {
+    img.convertTo(QImage::Format_RGBA8888);
+    return img;
+}
+
+QString stamp_name(int number) {
+    return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+LineStampProcessor::LineStampProcessor()
+    : STAMP_WIDTH(370), STAMP_HEIGHT(320), MAIN_WIDTH(240), MAIN_HEIGHT(240), TAB_WIDTH(96),
+      TAB_HEIGHT(74) {}
+
+QImage LineStampProcessor::remove_background(QImage img, RgbTriple target_color,
+                                             int tolerance) const {
+    img = to_rgba8888(std::move(img));
+    // The caller's image shares its pixels with `img` until this detaches it.
+    for (int y = 0; y < img.height(); ++y) {
+        uchar* p = img.scanLine(y);
+        for (int x = 0; x < img.width(); ++x, p += 4) {
+            const bool match = std::abs(p[0] - target_color.r) <= tolerance &&
+                               std::abs(p[1] - target_color.g) <= tolerance &&
+                               std::abs(p[2] - target_color.b) <= tolerance;
+            if (match)
+                std::memcpy(p, TRANSPARENT_WHITE, 4);
+        }
+    }
+    return img;
+}
+
+QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) const {
+    img = to_rgba8888(std::move(img));
+    const QSize size = fitted_size(img.width(), img.height(), target_w, target_h);
+    if (size != img.size())
+        img = lanczos_downscale(img, size.width(), size.height());
+
+    QImage canvas(target_w, target_h, QImage::Format_RGBA8888);
+    if (canvas.isNull() || img.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < target_h; ++y) {
+        uchar* row = canvas.scanLine(y);
+        for (int x = 0; x < target_w; ++x)
+            std::memcpy(row + x * 4, TRANSPARENT_WHITE, 4);
+    }
+    const int left = (target_w - size.width()) / 2;
+    const int top = (target_h - size.height()) / 2;
+    for (int y = 0; y < size.height(); ++y) {
+        std::memcpy(canvas.scanLine(top + y) + left * 4, img.constScanLine(y),
+                    size_t(size.width()) * 4);
+    }
+    return canvas;
+}
+
+QStringList LineStampProcessor::split_image(const QString& image_path, int rows, int cols,
+                                            std::optional<RgbTriple> target_color,
+                                            const QString& output_dir, int total_count) const {
+    ensure_folder(output_dir);
+    QImage sheet = read_image(image_path, QStringLiteral("sheet image"));
+    if (rows < 1 || cols < 1) {
+        throw StampError(QStringLiteral("Cannot split a sheet into %1 x %2 cells: the grid needs "
+                                        "at least one row and one column")
+                             .arg(rows)
+                             .arg(cols));
+    }
+    const int cell_w = sheet.width() / cols;
+    const int cell_h = sheet.height() / rows;
+    if (cell_w == 0 || cell_h == 0) {
+        throw StampError(QStringLiteral("The sheet image \"%1\" (%2 x %3 pixels) is too small "
+                                        "for a grid of %4 rows and %5 columns")
+                             .arg(image_path)
+                             .arg(sheet.width())
+                             .arg(sheet.height())
+                             .arg(rows)
+                             .arg(cols));
+    }
+
+    QStringList written;
+    for (int r = 0; r < rows && written.size() < total_count; ++r) {
+        for (int c = 0; c < cols && written.size() < total_count; ++c) {
+            const QRect cell_rect(c * cell_w, r * cell_h, cell_w, cell_h);
+            // A one-cell grid takes the sheet itself rather than a copy of it.
+            QImage cell =
+                cell_rect == sheet.rect() ? std::move(sheet) : sheet.copy(cell_rect);
+            if (target_color)
+                cell = remove_background(std::move(cell), *target_color, DEFAULT_TOLERANCE);
+            const QImage stamp = fit_to_size(std::move(cell), STAMP_WIDTH, STAMP_HEIGHT);
+            const QString path = join_path(output_dir, stamp_name(int(written.size()) + 1));
+            write_rgba_png(stamp, path);
+            written.append(path);
+        }
+    }
+    if (written.isEmpty())
+        return written;
+
+    const QString first_stamp = QStringLiteral("first stamp");
+    write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), MAIN_WIDTH, MAIN_HEIGHT),
+                   join_path(output_dir, QStringLiteral("main.png")));
+    write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), TAB_WIDTH, TAB_HEIGHT),
+                   join_path(output_dir, QStringLiteral("tab.png")));
+    return written;
+}

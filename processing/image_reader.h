@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The largest picture that is decoded: 1 GiB as 8-bit RGBA.
+constexpr qint64 MAX_IMAGE_PIXELS = qint64(16384) * 16384;
+
+// Decodes the image file at `path`, recognising its format from the content
+// rather than the name. No orientation tag is applied and no colour profile
+// converted. Throws StampError naming the file (as `what`, e.g. "sheet image")
+// when it cannot be opened, is no image, is damaged or is too large.
+QImage read_image(const QString& path, const QString& what);

@@ -1,0 +1,60 @@
+#include "package_paths.h"
+
+#include "stamp_error.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// std::filesystem rather than QDir::mkpath, because the latter gives no reason
+// when it fails, and the user needs to know why the folder could not be made.
+std::filesystem::path native_path(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+bool ends_with_separator(const QString& dir) {
+#ifdef Q_OS_WIN
+    return dir.endsWith(u'/') || dir.endsWith(u'\\');
+#else
+    return dir.endsWith(u'/');
+#endif
+}
+
+} // namespace
+
+QString join_path(const QString& dir, const QString& name) {
+#ifdef Q_OS_WIN
+    constexpr QChar SEPARATOR = u'\\';
+#else
+    constexpr QChar SEPARATOR = u'/';
+#endif
+    if (dir.isEmpty() || ends_with_separator(dir))
+        return dir + name;
+    return dir + SEPARATOR + name;
+}
+
+void ensure_folder(const QString& path) {
+    const auto fail = [&](const QString& why) {
+        throw StampError(QStringLiteral("Cannot create the folder \"%1\": %2").arg(path, why));
+    };
+    if (path.isEmpty())
+        fail(QStringLiteral("no folder name was given"));
+    std::error_code error;
+    const std::filesystem::path target = native_path(path);
+    if (std::filesystem::symlink_status(target, error).type() !=
+        std::filesystem::file_type::not_found) {
+        if (!error)
+            return;
+    }
+    error.clear();
+    std::filesystem::create_directories(target, error);
+    if (error)
+        fail(QString::fromLocal8Bit(error.message()));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// `dir` and `name` joined by the platform's separator (a backslash on Windows,
+// a slash elsewhere); none is added when `dir` already ends with one (on
+// Windows either kind) or is empty. Nothing is normalised.
+QString join_path(const QString& dir, const QString& name);
+
+// Creates a folder at `path` with any missing parents when nothing at all
+// exists there; leaves whatever exists alone. Throws StampError with the
+// system's reason when the folder cannot be made.
+void ensure_folder(const QString& path);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Encodes a Format_RGBA8888 image as a PNG of colour type 6, 8 bits per
+// channel, not interlaced, with the IHDR, IDAT and IEND chunks alone.
+QByteArray encode_rgba_png(const QImage& rgba);
+
+// Writes encode_rgba_png(rgba) to `path`, replacing any file there. The file
+// appears whole or not at all. Throws StampError naming the file on failure.
+void write_rgba_png(const QImage& rgba, const QString& path);
