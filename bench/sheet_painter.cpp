@@ -9,8 +9,8 @@ namespace {
 const QColor KEY_GREEN(0, 255, 0);
 
 QColor body_colour(int index) {
-    static const QColor palette[] = {{245, 166, 35}, {236, 112, 99}, {93, 173, 226},
-                                     {244, 208, 63}, {175, 122, 197}, {88, 214, 141},
+    static const QColor palette[] = {{245, 166, 35},  {236, 112, 99},  {93, 173, 226},
+                                     {244, 208, 63},  {175, 122, 197}, {88, 214, 141},
                                      {240, 178, 122}, {133, 146, 158}};
     return palette[index % 8];
 }

@@ -7,6 +7,7 @@
 #include "image_processor.h"
 #include "image_reader.h"
 #include "png_writer.h"
+#include "rgba_conversion.h"
 #include "sheet_painter.h"
 
 #include <QCommandLineParser>
@@ -99,7 +100,8 @@ Summary summarise(const std::vector<QJsonObject>& runs) {
     return s;
 }
 
-// The phases of our job measured apart, in this process, as medians.
+// The phases of our job timed apart, in this process, cell by cell as the
+// job goes; medians over the runs.
 Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, int runs) {
     const LineStampProcessor processor;
     std::vector<double> decode, key, resample, encode;
@@ -109,22 +111,23 @@ Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, 
         const QImage sheet = read_image(sheet_path, QStringLiteral("sheet image"));
         decode.push_back(t.nsecsElapsed() / 1e9);
         const int cell = sheet.width() / grid;
-        std::vector<QImage> cells;
-        t.start();
+        double key_s = 0, resample_s = 0, encode_s = 0;
         for (int i = 0; i < std::min(TOTAL_COUNT, grid * grid); ++i) {
-            cells.push_back(processor.remove_background(
-                sheet.copy((i % grid) * cell, (i / grid) * cell, cell, cell), {0, 255, 0}));
+            t.start();
+            QImage keyed = processor.remove_background(
+                cut_rgba8888(sheet, QRect((i % grid) * cell, (i / grid) * cell, cell, cell)),
+                {0, 255, 0});
+            key_s += t.nsecsElapsed() / 1e9;
+            t.start();
+            const QImage stamp = processor.fit_to_size(std::move(keyed), 370, 320);
+            resample_s += t.nsecsElapsed() / 1e9;
+            t.start();
+            write_rgba_png(stamp, QStringLiteral("%1/phase_%2.png").arg(out_dir).arg(i));
+            encode_s += t.nsecsElapsed() / 1e9;
         }
-        key.push_back(t.nsecsElapsed() / 1e9);
-        t.start();
-        std::vector<QImage> stamps;
-        for (QImage& c : cells)
-            stamps.push_back(processor.fit_to_size(std::move(c), 370, 320));
-        resample.push_back(t.nsecsElapsed() / 1e9);
-        t.start();
-        for (size_t i = 0; i < stamps.size(); ++i)
-            write_rgba_png(stamps[i], QStringLiteral("%1/phase_%2.png").arg(out_dir).arg(i));
-        encode.push_back(t.nsecsElapsed() / 1e9);
+        key.push_back(key_s);
+        resample.push_back(resample_s);
+        encode.push_back(encode_s);
     }
     return {0, median(decode), median(key), median(resample), median(encode)};
 }
@@ -154,10 +157,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption runs_opt("runs", "Runs per case (median).", "N", "5");
     const QCommandLineOption work_opt("work", "Folder for sheets and output.", "DIR",
                                       QDir::tempPath() + "/panelquill-bench");
-    const QCommandLineOption python_opt("python", "Python with Pillow.", "PATH", "/usr/bin/python3");
-    const QCommandLineOption peer_opt("peer", "The Pillow peer script.", "SCRIPT",
-                                      PEER_SCRIPT);
-    const QCommandLineOption sizes_opt("sizes", "Sheet sizes to run.", "LIST", "1024,2048,4096,8192");
+    const QCommandLineOption python_opt("python", "Python with Pillow.", "PATH",
+                                        "/usr/bin/python3");
+    const QCommandLineOption peer_opt("peer", "The Pillow peer script.", "SCRIPT", PEER_SCRIPT);
+    const QCommandLineOption sizes_opt("sizes", "Sheet sizes to run.", "LIST",
+                                       "1024,2048,4096,8192");
     parser.addOptions({runs_opt, work_opt, python_opt, peer_opt, sizes_opt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runs_opt).toInt());
@@ -169,11 +173,21 @@ int main(int argc, char** argv) {
     out << "Stamp job, total_count 16, key (0,255,0); medians of " << runs << " runs\n";
     out << qSetFieldWidth(0);
     out << QStringLiteral("%1 %2 | %3 %4 %5 %6 %7 | %8 %9 | %10 %11 %12 | %13 %14 %15\n")
-               .arg("sheet", -10).arg("grid", 4)
-               .arg("ours ms", 8).arg("decode", 7).arg("key", 6).arg("resamp", 7).arg("encode", 7)
-               .arg("peer ms", 8).arg("speedup", 7)
-               .arg("ours KB", 8).arg("peer KB", 8).arg("bytes%", 7)
-               .arg("peak MB", 8).arg("budget", 7).arg("peer MB", 8);
+               .arg("sheet", -10)
+               .arg("grid", 4)
+               .arg("ours ms", 8)
+               .arg("decode", 7)
+               .arg("key", 6)
+               .arg("resamp", 7)
+               .arg("encode", 7)
+               .arg("peer ms", 8)
+               .arg("speedup", 7)
+               .arg("ours KB", 8)
+               .arg("peer KB", 8)
+               .arg("bytes%", 7)
+               .arg("peak MB", 8)
+               .arg("budget", 7)
+               .arg("peer MB", 8);
     for (const Case& c : CASES) {
         if (!sizes.contains(QString::number(c.size)))
             continue;

@@ -1,27 +1,24 @@
 #include "image_processor.h"
 
+#include "colour_key.h"
 #include "fit_geometry.h"
 #include "image_reader.h"
 #include "lanczos_resampler.h"
 #include "package_paths.h"
 #include "png_writer.h"
+#include "rgba_conversion.h"
 #include "stamp_error.h"
 
-#include <cstdlib>
+#include <QColor>
+
 #include <cstring>
 
 namespace {
 
 constexpr int DEFAULT_TOLERANCE = 30;
 
-// Transparent white as the four bytes of one RGBA8888 pixel.
-constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
-
-// Converts in place where the depth allows, sparing a second copy of the cell.
-QImage to_rgba8888(QImage img) {
-    img.convertTo(QImage::Format_RGBA8888);
-    return img;
-}
+// Format_RGBA8888 stores this colour as the bytes 255, 255, 255, 0.
+const QColor TRANSPARENT_WHITE(255, 255, 255, 0);
 
 QString stamp_name(int number) {
     return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
@@ -36,17 +33,7 @@ LineStampProcessor::LineStampProcessor()
 QImage LineStampProcessor::remove_background(QImage img, RgbTriple target_color,
                                              int tolerance) const {
     img = to_rgba8888(std::move(img));
-    // The caller's image shares its pixels with `img` until this detaches it.
-    for (int y = 0; y < img.height(); ++y) {
-        uchar* p = img.scanLine(y);
-        for (int x = 0; x < img.width(); ++x, p += 4) {
-            const bool match = std::abs(p[0] - target_color.r) <= tolerance &&
-                               std::abs(p[1] - target_color.g) <= tolerance &&
-                               std::abs(p[2] - target_color.b) <= tolerance;
-            if (match)
-                std::memcpy(p, TRANSPARENT_WHITE, 4);
-        }
-    }
+    key_to_transparent_white(img, target_color, tolerance);
     return img;
 }
 
@@ -55,19 +42,18 @@ QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) c
     const QSize size = fitted_size(img.width(), img.height(), target_w, target_h);
     if (size != img.size())
         img = lanczos_downscale(img, size.width(), size.height());
-
     QImage canvas(target_w, target_h, QImage::Format_RGBA8888);
-    if (canvas.isNull() || img.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < target_h; ++y) {
-        uchar* row = canvas.scanLine(y);
-        for (int x = 0; x < target_w; ++x)
-            std::memcpy(row + x * 4, TRANSPARENT_WHITE, 4);
-    }
+    if (canvas.isNull() || img.size() != size)
+        throw StampError(QStringLiteral("Not enough memory to fit a picture of %1 x %2 pixels")
+                             .arg(size.width())
+                             .arg(size.height()));
+    canvas.fill(TRANSPARENT_WHITE);
+
+    // Copied, not blended: the picture's four channels replace the canvas's.
     const int left = (target_w - size.width()) / 2;
     const int top = (target_h - size.height()) / 2;
     for (int y = 0; y < size.height(); ++y) {
-        std::memcpy(canvas.scanLine(top + y) + left * 4, img.constScanLine(y),
+        std::memcpy(canvas.scanLine(top + y) + size_t(left) * 4, img.constScanLine(y),
                     size_t(size.width()) * 4);
     }
     return canvas;
@@ -100,9 +86,10 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     for (int r = 0; r < rows && written.size() < total_count; ++r) {
         for (int c = 0; c < cols && written.size() < total_count; ++c) {
             const QRect cell_rect(c * cell_w, r * cell_h, cell_w, cell_h);
-            // A one-cell grid takes the sheet itself rather than a copy of it.
-            QImage cell =
-                cell_rect == sheet.rect() ? std::move(sheet) : sheet.copy(cell_rect);
+            // Cut and converted in one pass; a one-cell grid converts the
+            // sheet itself rather than a copy of it.
+            QImage cell = cell_rect == sheet.rect() ? to_rgba8888(std::move(sheet))
+                                                    : cut_rgba8888(sheet, cell_rect);
             if (target_color)
                 cell = remove_background(std::move(cell), *target_color, DEFAULT_TOLERANCE);
             const QImage stamp = fit_to_size(std::move(cell), STAMP_WIDTH, STAMP_HEIGHT);

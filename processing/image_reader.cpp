@@ -1,5 +1,6 @@
 #include "image_reader.h"
 
+#include "png_fast_reader.h"
 #include "stamp_error.h"
 
 #include <QFile>
@@ -50,6 +51,32 @@ public:
     throw StampError(QStringLiteral("Cannot read the %1 \"%2\": %3").arg(what, path, why));
 }
 
+void check_size(const QSize& size, const QString& what, const QString& path) {
+    if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+        fail(what, path,
+             QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (16384 x 16384) "
+                            "that can be processed")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(MAX_IMAGE_PIXELS));
+    }
+}
+
+// The common PNGs go to the fast reader; it declines anything else (a null
+// image), and the file is then read again by Qt.
+QImage read_fast_png(QFile& file, const QString& what, const QString& path) {
+    if (!file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(what, path, file.errorString());
+    const QSize size = fast_png_size(bytes);
+    if (!size.isValid())
+        return {};
+    check_size(size, what, path);
+    return decode_png_fast(std::move(bytes));
+}
+
 } // namespace
 
 QImage read_image(const QString& path, const QString& what) {
@@ -58,28 +85,26 @@ QImage read_image(const QString& path, const QString& what) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(what, path, file.errorString());
+    if (QImage fast = read_fast_png(file, what, path); !fast.isNull())
+        return fast;
+    if (!file.seek(0))
+        fail(what, path, file.errorString());
 
     QImageReader reader(&file);
     reader.setAutoTransform(false);
-    const QSize declared = reader.size();
     if (!reader.canRead())
-        fail(what, path, QStringLiteral("it is not a PNG, JPEG or BMP image"));
-    if (declared.isValid() && qint64(declared.width()) * declared.height() > MAX_IMAGE_PIXELS) {
-        fail(what, path,
-             QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (16384 x 16384) "
-                            "that can be processed")
-                 .arg(declared.width())
-                 .arg(declared.height())
-                 .arg(MAX_IMAGE_PIXELS));
-    }
+        fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
+    check_size(reader.size(), what, path);
     // Room for the largest accepted picture even at 16 bits per channel; the
     // pixel count above is the limit that counts.
     reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
 
     QImage image;
     DamageWatch watch;
-    if (!reader.read(&image))
-        fail(what, path, QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
+    if (!reader.read(&image)) {
+        fail(what, path,
+             QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
+    }
     if (!watch.messages.isEmpty())
         fail(what, path, QStringLiteral("the image is damaged (%1)").arg(watch.messages.first()));
     return image;

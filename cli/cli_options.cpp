@@ -1,0 +1,185 @@
+#include "cli_options.h"
+
+#include "package_folders.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString DESCRIPTION = QStringLiteral(
+    "Cuts each sticker sheet into its grid of cells, makes the key colour transparent and\n"
+    "writes the package: stamp_01.png, stamp_02.png, ..., main.png and tab.png.\n"
+    "Prints the path of every stamp written, one per line.\n"
+    "Without -o or --into, the package goes into LINE_STAMP_<date>_<time> in the current\n"
+    "folder; with several sheets, into LINE_STAMP_<date>_<time>/<sheet name>.");
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QStringLiteral("Show the version and exit.")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Write the package of the one SHEET into DIR."),
+                              QStringLiteral("DIR")};
+    QCommandLineOption into{QStringLiteral("into"),
+                            QStringLiteral("Write the package of each SHEET into "
+                                           "DIR/<sheet file name without extension>."),
+                            QStringLiteral("DIR")};
+    QCommandLineOption grid{
+        {QStringLiteral("g"), QStringLiteral("grid")},
+        QStringLiteral("Rows and columns of the sheet, e.g. 4x4 (default 3x3)."),
+        QStringLiteral("RxC"),
+        QStringLiteral("3x3")};
+    QCommandLineOption count{{QStringLiteral("n"), QStringLiteral("count")},
+                             QStringLiteral("Number of stamps to write, row by row (default 8)."),
+                             QStringLiteral("N"),
+                             QStringLiteral("8")};
+    QCommandLineOption key{{QStringLiteral("k"), QStringLiteral("key")},
+                           QStringLiteral("Background colour to make transparent, as R,G,B "
+                                          "(each 0-255) or #RRGGBB (default 0,255,0)."),
+                           QStringLiteral("COLOUR"),
+                           QStringLiteral("0,255,0")};
+    QCommandLineOption no_key{QStringLiteral("no-key"),
+                              QStringLiteral("Keep the background; make nothing transparent.")};
+
+    Parser() {
+        parser.setApplicationDescription(DESCRIPTION);
+        parser.addOptions({help, version, output, into, grid, count, key, no_key});
+        parser.addPositionalArgument(QStringLiteral("SHEET"),
+                                     QStringLiteral("Sheet image: PNG, JPEG or BMP."),
+                                     QStringLiteral("SHEET..."));
+    }
+};
+
+// A whole number of plain digits: no sign, no spaces, nothing too large.
+std::optional<int> parse_number(const QString& text) {
+    static const QRegularExpression DIGITS(QStringLiteral("^[0-9]+$"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || !DIGITS.match(text).hasMatch())
+        return std::nullopt;
+    return value;
+}
+
+bool read_grid(const QString& text, CliOptions& options) {
+    const QStringList parts = text.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    if (parts.size() != 2)
+        return false;
+    const std::optional<int> rows = parse_number(parts[0]);
+    const std::optional<int> cols = parse_number(parts[1]);
+    if (!rows || !cols || *rows < 1 || *cols < 1)
+        return false;
+    options.rows = *rows;
+    options.cols = *cols;
+    return true;
+}
+
+std::optional<RgbTriple> parse_key(const QString& text) {
+    static const QRegularExpression HEX(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (HEX.match(text).hasMatch()) {
+        const uint rgb = text.mid(1).toUInt(nullptr, 16);
+        return RgbTriple{int(rgb >> 16), int((rgb >> 8) & 0xff), int(rgb & 0xff)};
+    }
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 3)
+        return std::nullopt;
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+        // Spaces are allowed around the numbers, as in "0, 255, 0".
+        const std::optional<int> value = parse_number(parts[i].trimmed());
+        if (!value || *value > 255)
+            return std::nullopt;
+        channels[i] = *value;
+    }
+    return RgbTriple{channels[0], channels[1], channels[2]};
+}
+
+// Within a batch every package needs a folder of its own. Names that differ
+// only in case count as the same, because a package copied to a file system
+// that ignores case would lose one of them.
+QString shared_package_name(const QStringList& sheets) {
+    QSet<QString> seen;
+    for (const QString& sheet : sheets) {
+        const QString name = package_name(sheet);
+        if (seen.contains(name.toCaseFolded()))
+            return name;
+        seen.insert(name.toCaseFolded());
+    }
+    return {};
+}
+
+// The folder options and the sheets they go with; an empty text when they fit.
+QString check_folders(const Parser& p, CliOptions& options) {
+    options.output_dir = p.parser.value(p.output);
+    options.into_dir = p.parser.value(p.into);
+    if (p.parser.isSet(p.output) && p.parser.isSet(p.into))
+        return QStringLiteral("-o and --into cannot be used together.");
+    if (p.parser.isSet(p.output) && options.output_dir.isEmpty())
+        return QStringLiteral("-o needs a folder name.");
+    if (p.parser.isSet(p.into) && options.into_dir.isEmpty())
+        return QStringLiteral("--into needs a folder name.");
+    if (p.parser.isSet(p.output) && options.sheets.size() > 1)
+        return QStringLiteral("-o takes one sheet only; use --into for several.");
+    if (options.sheets.size() > 1 || p.parser.isSet(p.into)) {
+        const QString shared = shared_package_name(options.sheets);
+        if (!shared.isEmpty())
+            return QStringLiteral("Two sheets would share the package folder \"%1\".").arg(shared);
+    }
+    return {};
+}
+
+// The values of the run; an empty text when they are all valid.
+QString check_values(const Parser& p, CliOptions& options) {
+    if (!read_grid(p.parser.value(p.grid), options))
+        return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3.");
+    const std::optional<int> count = parse_number(p.parser.value(p.count));
+    if (!count)
+        return QStringLiteral("The count must be a whole number, 0 or more.");
+    options.count = *count;
+    if (p.parser.isSet(p.no_key) && p.parser.isSet(p.key))
+        return QStringLiteral("--no-key and -k cannot be used together.");
+    if (p.parser.isSet(p.no_key)) {
+        options.key.reset();
+    } else {
+        options.key = parse_key(p.parser.value(p.key));
+        if (!options.key)
+            return QStringLiteral("The key colour must be R,G,B (each 0-255) or #RRGGBB.");
+    }
+    return {};
+}
+
+} // namespace
+
+CliCommand read_command_line(const QStringList& arguments) {
+    Parser p;
+    CliCommand command;
+    command.usage = p.parser.helpText();
+    // parse() rather than process(): process() exits on its own with status 1,
+    // and bad usage here exits with 2.
+    if (!p.parser.parse(arguments)) {
+        command.problem = p.parser.errorText();
+        return command;
+    }
+    if (p.parser.isSet(p.help)) {
+        command.action = CliAction::ShowHelp;
+        return command;
+    }
+    if (p.parser.isSet(p.version)) {
+        command.action = CliAction::ShowVersion;
+        return command;
+    }
+    command.options.sheets = p.parser.positionalArguments();
+    if (command.options.sheets.isEmpty()) {
+        command.problem = QStringLiteral("No sheet was given.");
+        return command;
+    }
+    command.problem = check_folders(p, command.options);
+    if (command.problem.isEmpty())
+        command.problem = check_values(p, command.options);
+    if (command.problem.isEmpty())
+        command.action = CliAction::Run;
+    return command;
+}

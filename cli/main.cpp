@@ -1,0 +1,41 @@
+// panelquill-cli: makes stamp packages from sheet images without the window,
+// for batch work and scripts.
+
+#include "cli_options.h"
+#include "console.h"
+#include "package_folders.h"
+#include "stamp_batch.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+namespace {
+
+constexpr int EXIT_BAD_USAGE = 2;
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("panelquill-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PANELQUILL_VERSION));
+
+    const CliCommand command = read_command_line(QCoreApplication::arguments());
+    switch (command.action) {
+    case CliAction::ShowHelp:
+        print_out(command.usage.trimmed());
+        return 0;
+    case CliAction::ShowVersion:
+        print_out(QCoreApplication::applicationName() + u' ' +
+                  QCoreApplication::applicationVersion());
+        return 0;
+    case CliAction::BadUsage:
+        print_err(command.problem + u'\n');
+        print_err(command.usage.trimmed());
+        return EXIT_BAD_USAGE;
+    case CliAction::Run:
+        break;
+    }
+    const CliOptions& options = command.options;
+    return make_packages(options, package_folders(options, QDateTime::currentDateTime()));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Decodes the most common sheet files, 8-bit RGB and RGBA PNGs without
+// interlacing or transparency key, with libdeflate, which inflates several
+// times faster than the zlib behind Qt's PNG reader. Returns a null image for
+// any file it does not fully accept (another colour type, a damaged chunk,
+// data that does not inflate to the exact size), which then goes to Qt's
+// reader for a decode or a verdict. RGB comes as Format_RGB888 and RGBA as
+// straight-alpha Format_RGBA8888: the same pixels Qt's reader gives.
+// The bytes of `file` are reused as scratch space.
+QImage decode_png_fast(QByteArray file);
+
+// The width and height an 8-bit RGB or RGBA PNG declares, or an invalid size
+// when `file` is not one that decode_png_fast takes.
+QSize fast_png_size(const QByteArray& file);

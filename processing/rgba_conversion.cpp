@@ -1,0 +1,112 @@
+#include "rgba_conversion.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// QImage converts images of more than this many pixels on several threads.
+constexpr qsizetype THREADED_CONVERSION_PIXELS = 65536;
+
+// 0xAARRGGBB words (RGB32, ARGB32) to R, G, B, A bytes.
+void argb32_row(const uchar* src, int width, uchar* dst) {
+    const auto* in = reinterpret_cast<const quint32*>(src);
+    for (int x = 0; x < width; ++x) {
+        const quint32 p = in[x];
+        const quint32 rgba = ((p >> 16) & 0xffu) | (p & 0xff00ff00u) | ((p & 0xffu) << 16);
+        std::memcpy(dst + 4 * x, &rgba, 4);
+    }
+}
+
+void rgb888_row(const uchar* src, int width, uchar* dst) {
+    // Four bytes are read per pixel (the fourth belongs to the next pixel and
+    // is overwritten by the alpha), so the last pixel is done byte by byte.
+    int x = 0;
+    for (; x + 1 < width; ++x, src += 3, dst += 4) {
+        quint32 p;
+        std::memcpy(&p, src, 4);
+        p |= 0xff000000u;
+        std::memcpy(dst, &p, 4);
+    }
+    for (; x < width; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+    }
+}
+
+void rgba8888_row(const uchar* src, int width, uchar* dst) {
+    std::memcpy(dst, src, size_t(width) * 4);
+}
+
+using RowConverter = void (*)(const uchar*, int, uchar*);
+
+// The row converter for the formats converted here; null for the others.
+RowConverter fast_converter(QImage::Format format) {
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return nullptr;
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return argb32_row;
+    case QImage::Format_RGB888:
+        return rgb888_row;
+    case QImage::Format_RGBA8888:
+        return rgba8888_row;
+    default:
+        return nullptr;
+    }
+}
+
+// Any other format, converted by Qt in strips small enough to stay on this thread.
+QImage convert_in_strips(const QImage& img) {
+    QImage out(img.size(), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return out;
+    const int width = std::max(img.width(), 1);
+    const int strip =
+        int(std::clamp<qsizetype>(THREADED_CONVERSION_PIXELS / width, 1, img.height()));
+    for (int y = 0; y < img.height(); y += strip) {
+        const int rows = std::min(strip, img.height() - y);
+        QImage part(img.constScanLine(y), img.width(), rows, img.bytesPerLine(), img.format());
+        part.setColorTable(img.colorTable());
+        const QImage converted = part.convertToFormat(QImage::Format_RGBA8888);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(out.scanLine(y + r), converted.constScanLine(r), size_t(img.width()) * 4);
+    }
+    return out;
+}
+
+} // namespace
+
+QImage to_rgba8888(QImage img) {
+    if (img.format() == QImage::Format_RGBA8888 || img.isNull())
+        return img;
+    const RowConverter convert = fast_converter(img.format());
+    if (!convert)
+        return convert_in_strips(img);
+    // Same depth converts in place when nobody else shares the pixels.
+    if (img.depth() == 32 && img.isDetached()) {
+        for (int y = 0; y < img.height(); ++y)
+            convert(img.constScanLine(y), img.width(), img.scanLine(y));
+        img.reinterpretAsFormat(QImage::Format_RGBA8888);
+        return img;
+    }
+    return cut_rgba8888(img, img.rect());
+}
+
+QImage cut_rgba8888(const QImage& img, const QRect& rect) {
+    const RowConverter convert = fast_converter(img.format());
+    if (!convert)
+        return convert_in_strips(img.copy(rect));
+    QImage out(rect.size(), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return out;
+    const int offset = rect.x() * img.depth() / 8;
+    for (int y = 0; y < rect.height(); ++y)
+        convert(img.constScanLine(rect.y() + y) + offset, rect.width(), out.scanLine(y));
+    return out;
+}

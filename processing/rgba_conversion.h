@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+// The image as straight-alpha Format_RGBA8888 by Qt's standard conversion
+// (transparency carried into alpha, 255 elsewhere), done on this thread alone:
+// QImage's own conversion hands large images to the global thread pool.
+QImage to_rgba8888(QImage img);
+
+// The rectangle `rect` (inside `img`) cut out and converted as above in one
+// pass, without an intermediate copy in the source format.
+QImage cut_rgba8888(const QImage& img, const QRect& rect);

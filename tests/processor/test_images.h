@@ -1,0 +1,374 @@
+#pragma once
+
+// Helpers shared by the processor tests: pixel access and comparison, a PNG
+// chunk parser with CRC checking, and builders for image files of every kind
+// the processor must read (raw PNG chunks, 32-bit BMP with alpha, files written
+// by Qt's own writers). Everything is generated in memory; no fixture files.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QList>
+#include <QMetaType>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// ---------------------------------------------------------------------------
+// Pixels
+
+struct Rgba {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 0;
+
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+
+    QString to_string() const { return QStringLiteral("(%1, %2, %3, %4)").arg(r).arg(g).arg(b).arg(a); }
+};
+
+Q_DECLARE_METATYPE(Rgba)
+
+// Lets QCOMPARE print pixels.
+inline char* toString(const Rgba& p) {
+    return qstrdup(qPrintable(p.to_string()));
+}
+
+constexpr Rgba TRANSPARENT_WHITE{255, 255, 255, 0};
+
+inline QImage to_rgba(const QImage& img) {
+    return img.format() == QImage::Format_RGBA8888 ? img
+                                                     : img.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// `img` must be Format_RGBA8888.
+inline Rgba pixel_at(const QImage& img, int x, int y) {
+    const uchar* p = img.constScanLine(y) + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+inline void set_pixel(QImage& img, int x, int y, Rgba c) {
+    uchar* p = img.scanLine(y) + x * 4;
+    p[0] = uchar(c.r);
+    p[1] = uchar(c.g);
+    p[2] = uchar(c.b);
+    p[3] = uchar(c.a);
+}
+
+inline QImage filled_image(int w, int h, Rgba c) {
+    QImage img(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            set_pixel(img, x, y, c);
+    }
+    return img;
+}
+
+// Deterministic noise with every alpha value and the colour values of
+// transparent pixels varied too, so that any change to any channel shows.
+inline QImage noise_image(int w, int h, quint32 seed, bool with_alpha) {
+    QImage img(w, h, QImage::Format_RGBA8888);
+    quint32 state = seed * 2654435761u + 1;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 24);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            set_pixel(img, x, y, {next(), next(), next(), with_alpha ? next() : 255});
+    }
+    return img;
+}
+
+// Both images as RGBA8888 must be the same size with the same pixels; the
+// result describes the first difference, or is empty when there is none.
+inline QString first_difference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("size %1 x %2, expected %3 x %4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    }
+    const QImage a = to_rgba(actual);
+    const QImage e = to_rgba(expected);
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (pixel_at(a, x, y) != pixel_at(e, x, y)) {
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(pixel_at(a, x, y).to_string(), pixel_at(e, x, y).to_string());
+            }
+        }
+    }
+    return {};
+}
+
+// Every canvas pixel outside `picture` must be transparent white.
+inline QString margin_fault(const QImage& canvas, const QRect& picture) {
+    const QImage c = to_rgba(canvas);
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            if (!picture.contains(x, y) && pixel_at(c, x, y) != TRANSPARENT_WHITE) {
+                return QStringLiteral("margin pixel (%1, %2) is %3")
+                    .arg(x)
+                    .arg(y)
+                    .arg(pixel_at(c, x, y).to_string());
+            }
+        }
+    }
+    return {};
+}
+
+// The picture on a canvas, compared with `expected` at `offset`, and every
+// pixel around it transparent white.
+inline QString canvas_fault(const QImage& canvas, const QImage& expected, QPoint offset) {
+    const QRect picture(offset, expected.size());
+    if (!canvas.rect().contains(picture))
+        return QStringLiteral("the picture does not lie on the canvas");
+    QString fault = first_difference(to_rgba(canvas).copy(picture), expected);
+    if (!fault.isEmpty())
+        return QStringLiteral("picture at (%1, %2): ").arg(offset.x()).arg(offset.y()) + fault;
+    return margin_fault(canvas, picture);
+}
+
+// The smallest rectangle holding every pixel with alpha above 0.
+inline QRect visible_bounds(const QImage& img) {
+    const QImage c = to_rgba(img);
+    QRect bounds;
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            if (pixel_at(c, x, y).a > 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// Keying as the processor must do it, for building expectations.
+inline QImage keyed(const QImage& img, int kr, int kg, int kb, int tolerance = 30) {
+    QImage out = to_rgba(img).copy();
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            const Rgba p = pixel_at(out, x, y);
+            if (std::abs(p.r - kr) <= tolerance && std::abs(p.g - kg) <= tolerance &&
+                std::abs(p.b - kb) <= tolerance)
+                set_pixel(out, x, y, TRANSPARENT_WHITE);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+inline QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Decodes by content, whatever the file is called, as RGBA8888.
+inline QImage load_image(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return to_rgba(reader.read());
+}
+
+// Encodes with Qt's own writer ("png", "jpg", "bmp").
+inline QByteArray encode_with_qt(const QImage& img, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    writer.write(img);
+    return bytes;
+}
+
+// The names of the entries in `dir`, sorted, without "." and "..".
+inline QStringList folder_entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                               QDir::Name);
+}
+
+// ---------------------------------------------------------------------------
+// PNG chunks
+
+inline quint32 crc32_of(const QByteArray& bytes) {
+    static const std::array<quint32, 256> TABLE = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        c = TABLE[(c ^ uchar(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+inline void append_u32(QByteArray& out, quint32 v) {
+    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+inline quint32 read_u32(const QByteArray& bytes, qsizetype at) {
+    return quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 |
+           quint32(uchar(bytes[at + 2])) << 8 | quint32(uchar(bytes[at + 3]));
+}
+
+const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+
+struct PngChunk {
+    QByteArray type;
+    QByteArray data;
+};
+
+// Splits a PNG file into its chunks, checking the signature, every length and
+// every CRC, and that nothing follows IEND. Returns nothing and sets `error`
+// when the file is malformed.
+inline std::optional<QList<PngChunk>> parse_png_chunks(const QByteArray& file, QString* error) {
+    const auto fail = [error](const QString& why) {
+        *error = why;
+        return std::optional<QList<PngChunk>>();
+    };
+    if (!file.startsWith(PNG_SIGNATURE))
+        return fail(QStringLiteral("no PNG signature"));
+    QList<PngChunk> chunks;
+    qsizetype at = PNG_SIGNATURE.size();
+    while (at < file.size()) {
+        if (file.size() - at < 12)
+            return fail(QStringLiteral("a chunk header is cut off at byte %1").arg(at));
+        const quint32 length = read_u32(file, at);
+        if (length > quint32(file.size() - at - 12))
+            return fail(QStringLiteral("a chunk at byte %1 runs past the end").arg(at));
+        const QByteArray type_and_data = file.mid(at + 4, 4 + length);
+        const quint32 crc = read_u32(file, at + 8 + length);
+        if (crc != crc32_of(type_and_data)) {
+            return fail(QStringLiteral("the CRC of the %1 chunk is wrong")
+                            .arg(QString::fromLatin1(type_and_data.left(4))));
+        }
+        chunks.append({type_and_data.left(4), type_and_data.mid(4)});
+        at += 12 + length;
+        if (chunks.last().type == "IEND" && at != file.size())
+            return fail(QStringLiteral("bytes follow IEND"));
+    }
+    return chunks;
+}
+
+inline QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk;
+    append_u32(chunk, quint32(data.size()));
+    chunk.append(type).append(data);
+    append_u32(chunk, crc32_of(type + data));
+    return chunk;
+}
+
+inline QByteArray png_ihdr(quint32 w, quint32 h, int depth, int colour_type) {
+    QByteArray data;
+    append_u32(data, w);
+    append_u32(data, h);
+    data.append(char(depth)).append(char(colour_type)).append('\0').append('\0').append('\0');
+    return png_chunk("IHDR", data);
+}
+
+// A PNG built chunk by chunk: `rows` holds the packed bytes of each row,
+// unfiltered; `ancillary` chunks (PLTE, tRNS, gAMA...) go before IDAT.
+inline QByteArray make_png(int w, int h, int depth, int colour_type, const QList<QByteArray>& rows,
+                           const QList<QByteArray>& ancillary = {}) {
+    QByteArray raw;
+    for (const QByteArray& row : rows)
+        raw.append('\0').append(row); // filter type 0 (None)
+    // qCompress prefixes the zlib stream with the uncompressed length.
+    const QByteArray zlib = qCompress(raw, 9).mid(4);
+    QByteArray png = PNG_SIGNATURE + png_ihdr(quint32(w), quint32(h), depth, colour_type);
+    for (const QByteArray& chunk : ancillary)
+        png += chunk;
+    return png + png_chunk("IDAT", zlib) + png_chunk("IEND", {});
+}
+
+// ---------------------------------------------------------------------------
+// BMP
+
+inline void append_le(QByteArray& out, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(v >> (8 * i)));
+}
+
+// A 32-bit bottom-up BMP with a BITMAPV4HEADER and an alpha mask, the kind
+// that carries transparency; `img` is RGBA8888.
+inline QByteArray make_bmp32_with_alpha(const QImage& img) {
+    constexpr int HEADER = 14 + 108;
+    const quint32 data_size = quint32(img.width()) * img.height() * 4;
+    QByteArray bmp("BM");
+    append_le(bmp, HEADER + data_size, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, HEADER, 4);
+    append_le(bmp, 108, 4); // BITMAPV4HEADER
+    append_le(bmp, quint32(img.width()), 4);
+    append_le(bmp, quint32(img.height()), 4);
+    append_le(bmp, 1, 2);  // planes
+    append_le(bmp, 32, 2); // bits per pixel
+    append_le(bmp, 3, 4);  // BI_BITFIELDS
+    append_le(bmp, data_size, 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 0x00FF0000, 4); // red mask
+    append_le(bmp, 0x0000FF00, 4); // green mask
+    append_le(bmp, 0x000000FF, 4); // blue mask
+    append_le(bmp, 0xFF000000, 4); // alpha mask
+    append_le(bmp, 0x73524742, 4); // 'sRGB'
+    bmp.append(QByteArray(36 + 12, '\0'));
+    for (int y = img.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const Rgba p = pixel_at(img, x, y);
+            bmp.append(char(p.b)).append(char(p.g)).append(char(p.r)).append(char(p.a));
+        }
+    }
+    return bmp;
+}
+
+// A 24-bit BMP header that declares w x h but carries only a few bytes.
+inline QByteArray make_bmp_header_only(quint32 w, quint32 h) {
+    QByteArray bmp("BM");
+    append_le(bmp, 54 + 16, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 54, 4);
+    append_le(bmp, 40, 4);
+    append_le(bmp, w, 4);
+    append_le(bmp, h, 4);
+    append_le(bmp, 1, 2);
+    append_le(bmp, 24, 2);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, 0, 4);
+    return bmp + QByteArray(16, '\x40');
+}

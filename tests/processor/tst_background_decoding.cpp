@@ -1,0 +1,333 @@
+// Background removal, and the decoding of every kind of sheet image: each
+// colour type and bit depth of PNG, JPEG and BMP becomes straight-alpha
+// RGBA8888 by Qt's standard conversion, recognised by content, with no
+// orientation tag applied and no colour profile converted.
+
+#include "image_processor.h"
+#include "test_images.h"
+
+#include <QColorSpace>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const RgbTriple GREEN{0, 255, 0};
+
+constexpr int SHEET_W = 180;
+constexpr int SHEET_H = 120;
+
+// The sheet every format is made from: noise in all four channels, a block of
+// pure key colour, pixels on either side of the tolerance and a
+// half-transparent key-coloured pixel.
+QImage design_sheet() {
+    QImage img = noise_image(SHEET_W, SHEET_H, 3, true);
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 40; ++x)
+            set_pixel(img, x, y, {0, 255, 0, 255});
+    }
+    set_pixel(img, 50, 12, {30, 225, 30, 255});
+    set_pixel(img, 52, 12, {31, 255, 0, 255});
+    set_pixel(img, 54, 12, {0, 255, 0, 128});
+    set_pixel(img, 56, 12, {10, 20, 30, 128});
+    return img;
+}
+
+// Packs the design's pixels row by row with `pack` appending one pixel.
+QList<QByteArray> packed_rows(const QImage& design, const std::function<void(QByteArray&, Rgba)>& pack) {
+    QList<QByteArray> rows;
+    for (int y = 0; y < design.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < design.width(); ++x)
+            pack(row, pixel_at(design, x, y));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Palette entries for the palette PNGs: key colour, the tolerance edge cases
+// and assorted colours with assorted alpha (some fully transparent).
+struct Palette {
+    QByteArray plte;
+    QByteArray trns;
+    int size = 0;
+};
+
+Palette make_palette(int size) {
+    const Rgba FIXED[] = {{0, 255, 0, 255},   {0, 255, 0, 128}, {10, 20, 30, 128},
+                          {30, 225, 30, 255}, {31, 255, 0, 255}, {200, 10, 90, 0}};
+    Palette palette;
+    palette.size = size;
+    for (int i = 0; i < size; ++i) {
+        const Rgba c = i < 6 ? FIXED[i] : Rgba{(i * 53) % 256, (i * 97) % 256, (i * 31) % 256, (i * 71) % 256};
+        palette.plte.append(char(c.r)).append(char(c.g)).append(char(c.b));
+        palette.trns.append(char(c.a));
+    }
+    return palette;
+}
+
+QByteArray palette_png(const QImage& design, int depth) {
+    const Palette palette = make_palette(depth == 8 ? 20 : 16);
+    QList<QByteArray> rows;
+    for (int y = 0; y < design.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < design.width(); ++x) {
+            const Rgba p = pixel_at(design, x, y);
+            const int index = (p.r + p.g) % palette.size;
+            if (depth == 8)
+                row.append(char(index));
+            else if (x % 2 == 0)
+                row.append(char(index << 4));
+            else
+                row.back() = char(row.back() | index);
+        }
+        rows.append(row);
+    }
+    return make_png(design.width(), design.height(), depth, 3, rows,
+                    {png_chunk("PLTE", palette.plte), png_chunk("tRNS", palette.trns)});
+}
+
+QByteArray one_bit_grey_png(const QImage& design) {
+    QList<QByteArray> rows;
+    for (int y = 0; y < design.height(); ++y) {
+        QByteArray row((design.width() + 7) / 8, '\0');
+        for (int x = 0; x < design.width(); ++x) {
+            if (pixel_at(design, x, y).r > 127)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        }
+        rows.append(row);
+    }
+    return make_png(design.width(), design.height(), 1, 0, rows);
+}
+
+QByteArray u16(int hi, int lo) {
+    return QByteArray(1, char(hi)) + char(lo);
+}
+
+} // namespace
+
+class BackgroundDecodingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void key_rules_data();
+    void key_rules();
+    void key_after_standard_conversion_data();
+    void key_after_standard_conversion();
+    void sheet_formats_data();
+    void sheet_formats();
+    void stored_pixels_are_kept_data();
+    void stored_pixels_are_kept();
+
+private:
+    const LineStampProcessor processor;
+};
+
+void BackgroundDecodingTest::key_rules_data() {
+    QTest::addColumn<Rgba>("pixel");
+    QTest::addColumn<Rgba>("key"); // alpha unused
+    QTest::addColumn<int>("tolerance"); // -1: the default
+    QTest::addColumn<Rgba>("expected");
+
+    const Rgba green{0, 255, 0, 255};
+    const Rgba black{0, 0, 0, 255};
+    QTest::newRow("each channel exactly 30 off") << Rgba{30, 225, 30, 255} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("red 31 off") << Rgba{31, 255, 0, 255} << green << -1 << Rgba{31, 255, 0, 255};
+    QTest::newRow("green 31 off") << Rgba{0, 224, 0, 255} << green << -1 << Rgba{0, 224, 0, 255};
+    QTest::newRow("blue 31 off") << Rgba{0, 255, 31, 255} << green << -1 << Rgba{0, 255, 31, 255};
+    QTest::newRow("key colour half transparent") << Rgba{0, 255, 0, 128} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("key colour fully transparent") << Rgba{0, 255, 0, 0} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("other colour keeps alpha") << Rgba{10, 20, 30, 128} << green << -1 << Rgba{10, 20, 30, 128};
+    QTest::newRow("transparent other colour kept") << Rgba{10, 20, 30, 0} << green << -1 << Rgba{10, 20, 30, 0};
+    QTest::newRow("black key, all 30") << Rgba{30, 30, 30, 255} << black << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("black key, black") << Rgba{0, 0, 0, 255} << black << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("black key, one channel 31") << Rgba{0, 31, 0, 255} << black << -1 << Rgba{0, 31, 0, 255};
+    QTest::newRow("white key") << Rgba{225, 255, 240, 200} << Rgba{255, 255, 255, 255} << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("tolerance 0, equal") << Rgba{5, 6, 7, 255} << Rgba{5, 6, 7, 255} << 0 << TRANSPARENT_WHITE;
+    QTest::newRow("tolerance 0, one off") << Rgba{5, 6, 8, 255} << Rgba{5, 6, 7, 255} << 0 << Rgba{5, 6, 8, 255};
+    QTest::newRow("tolerance 100") << Rgba{100, 155, 100, 255} << green << 100 << TRANSPARENT_WHITE;
+    QTest::newRow("tolerance 100, 101 off") << Rgba{101, 155, 100, 255} << green << 100 << Rgba{101, 155, 100, 255};
+}
+
+void BackgroundDecodingTest::key_rules() {
+    QFETCH(Rgba, pixel);
+    QFETCH(Rgba, key);
+    QFETCH(int, tolerance);
+    QFETCH(Rgba, expected);
+
+    // The same pixel given as RGBA8888 and as (unpremultiplied) ARGB32.
+    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_ARGB32}) {
+        const QImage input = filled_image(4, 3, pixel).convertToFormat(format);
+        const RgbTriple target{key.r, key.g, key.b};
+        const QImage out = tolerance < 0 ? processor.remove_background(input, target)
+                                         : processor.remove_background(input, target, tolerance);
+        QCOMPARE(out.format(), QImage::Format_RGBA8888);
+        const QString fault = first_difference(out, filled_image(4, 3, expected));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+}
+
+void BackgroundDecodingTest::key_after_standard_conversion_data() {
+    QTest::addColumn<QImage::Format>("format");
+
+    QTest::newRow("rgba8888") << QImage::Format_RGBA8888;
+    QTest::newRow("argb32") << QImage::Format_ARGB32;
+    QTest::newRow("argb32 premultiplied") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("rgb32") << QImage::Format_RGB32;
+    QTest::newRow("rgb888") << QImage::Format_RGB888;
+    QTest::newRow("grayscale8") << QImage::Format_Grayscale8;
+    QTest::newRow("indexed8") << QImage::Format_Indexed8;
+    QTest::newRow("mono") << QImage::Format_Mono;
+    QTest::newRow("rgba64") << QImage::Format_RGBA64;
+}
+
+// Any colour type is converted the standard way, transparency carried into
+// alpha, then keyed; the caller's image stays as it was.
+void BackgroundDecodingTest::key_after_standard_conversion() {
+    QFETCH(QImage::Format, format);
+
+    const QImage input = design_sheet().convertToFormat(format);
+    QCOMPARE(input.format(), format);
+    const QImage before = input.copy();
+
+    const QImage out = processor.remove_background(input, GREEN);
+    QCOMPARE(out.format(), QImage::Format_RGBA8888);
+    const QImage expected = keyed(input.convertToFormat(QImage::Format_RGBA8888), 0, 255, 0);
+    const QString fault = first_difference(out, expected);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(input == before, "remove_background changed its input");
+}
+
+void BackgroundDecodingTest::sheet_formats_data() {
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage::Format>("decoded_as"); // what Qt makes of the file
+
+    const QImage design = design_sheet();
+    const auto rows = [&design](const std::function<void(QByteArray&, Rgba)>& pack) {
+        return packed_rows(design, pack);
+    };
+    const int w = SHEET_W;
+    const int h = SHEET_H;
+
+    // PNG, named as anything but PNG.
+    QTest::newRow("png rgba 8 (Qt)") << "sheet.jpg" << encode_with_qt(design.convertToFormat(QImage::Format_ARGB32), "png") << QImage::Format_ARGB32;
+    QTest::newRow("png rgb 8 (Qt)") << "sheet.bmp" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "png") << QImage::Format_RGB32;
+    QTest::newRow("png grey 8 (Qt)") << "sheet" << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8), "png") << QImage::Format_Grayscale8;
+    QTest::newRow("png grey 1") << "sheet.jpeg" << one_bit_grey_png(design) << QImage::Format_Mono;
+    QTest::newRow("png grey 16") << "sheet.jpg" << make_png(w, h, 16, 0, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.g); })) << QImage::Format_Grayscale16;
+    QTest::newRow("png grey+alpha 8") << "sheet.jpg" << make_png(w, h, 8, 4, rows([](QByteArray& o, Rgba p) { o.append(char(p.r)).append(char(p.a)); })) << QImage::Format_ARGB32;
+    QTest::newRow("png grey+alpha 16") << "sheet.jpg" << make_png(w, h, 16, 4, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.g) + u16(p.a, p.b); })) << QImage::Format_RGBA64;
+    QTest::newRow("png rgb 8 with tRNS") << "sheet.jpg" << make_png(w, h, 8, 2, rows([](QByteArray& o, Rgba p) { o.append(char(p.r)).append(char(p.g)).append(char(p.b)); }), {png_chunk("tRNS", u16(0, 0) + u16(0, 255) + u16(0, 0))}) << QImage::Format_ARGB32;
+    QTest::newRow("png rgba 16") << "sheet.jpg" << make_png(w, h, 16, 6, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.b) + u16(p.g, p.r) + u16(p.b, p.g) + u16(p.a, p.r); })) << QImage::Format_RGBA64;
+    QTest::newRow("png palette 8 with tRNS") << "sheet.jpg" << palette_png(design, 8) << QImage::Format_Indexed8;
+    QTest::newRow("png palette 4 with tRNS") << "sheet.jpg" << palette_png(design, 4) << QImage::Format_Indexed8;
+    // JPEG, named as PNG.
+    QTest::newRow("jpeg colour") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "jpg", 90) << QImage::Format_RGB32;
+    QTest::newRow("jpeg grey") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8), "jpg", 90) << QImage::Format_Grayscale8;
+    // BMP, named as PNG or JPEG.
+    QTest::newRow("bmp 24 bit") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "bmp") << QImage::Format_RGB32;
+    QTest::newRow("bmp 8 bit palette") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Indexed8), "bmp") << QImage::Format_Indexed8;
+    QTest::newRow("bmp 1 bit") << "sheet.jpg" << encode_with_qt(design.convertToFormat(QImage::Format_Mono), "bmp") << QImage::Format_Mono;
+    QTest::newRow("bmp 32 bit with alpha") << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
+}
+
+// A 2 x 2 sheet of 90 x 60 cells: each cell fits its canvas, so each stamp
+// must hold exactly the cell of the sheet as Qt decodes and converts it,
+// keyed when a key colour is given.
+void BackgroundDecodingTest::sheet_formats() {
+    QFETCH(QString, file_name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage::Format, decoded_as);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString sheet_path = tmp.filePath(file_name);
+    QVERIFY(write_file(sheet_path, bytes));
+
+    QImageReader reader(sheet_path);
+    reader.setDecideFormatFromContent(true);
+    const QImage decoded = reader.read();
+    QCOMPARE(decoded.size(), QSize(SHEET_W, SHEET_H));
+    QCOMPARE(decoded.format(), decoded_as);
+    const QImage expected_sheet = decoded.convertToFormat(QImage::Format_RGBA8888);
+
+    for (const std::optional<RgbTriple>& key : {std::optional<RgbTriple>(), std::optional(GREEN)}) {
+        const QString out_dir = tmp.filePath(key ? "keyed" : "plain");
+        const QStringList stamps = processor.split_image(sheet_path, 2, 2, key, out_dir, 4);
+        QCOMPARE(stamps.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QImage cell = expected_sheet.copy((i % 2) * 90, (i / 2) * 60, 90, 60);
+            if (key)
+                cell = keyed(cell, 0, 255, 0);
+            const QString fault = canvas_fault(load_image(stamps[i]), cell, QPoint(140, 130));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1, stamp %2: %3")
+                                                     .arg(key ? "keyed" : "not keyed")
+                                                     .arg(i + 1)
+                                                     .arg(fault)));
+        }
+    }
+}
+
+void BackgroundDecodingTest::stored_pixels_are_kept_data() {
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage picture = noise_image(300, 150, 5, false).convertToFormat(QImage::Format_RGB32);
+    // An EXIF block whose one entry is orientation 6 (rotate 90 degrees),
+    // placed right after the JPEG's start-of-image marker.
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08", 14);
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 18);
+    QByteArray app1("\xff\xe1", 2);
+    app1 += u16(0, int(exif.size()) + 2) + exif;
+    QByteArray tagged = encode_with_qt(picture, "jpg", 95);
+    tagged.insert(2, app1);
+    QTest::newRow("jpeg with orientation tag") << "sheet.jpg" << tagged;
+    QImage profiled = picture;
+    profiled.setColorSpace(QColorSpace::AdobeRgb);
+    QTest::newRow("png with colour profile") << "sheet.png" << encode_with_qt(profiled, "png");
+    QTest::newRow("jpeg with colour profile") << "sheet.jpg" << encode_with_qt(profiled, "jpg", 95);
+    QByteArray gamma;
+    append_u32(gamma, 100000); // linear
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QList<QByteArray> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.append(QByteArray(reinterpret_cast<const char*>(rgb.constScanLine(y)), 300 * 3));
+    QTest::newRow("png with gamma") << "sheet.png" << make_png(300, 150, 8, 2, rows, {png_chunk("gAMA", gamma)});
+}
+
+// The sheet's pixels are taken as stored: the stamp holds the plain decode,
+// not the one rotated by the orientation tag or converted to sRGB.
+void BackgroundDecodingTest::stored_pixels_are_kept() {
+    QFETCH(QString, file_name);
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString sheet_path = tmp.filePath(file_name);
+    QVERIFY(write_file(sheet_path, bytes));
+
+    QImageReader plain_reader(sheet_path);
+    const QImage plain = plain_reader.read();
+    QVERIFY(!plain.isNull());
+    // The file must really carry a tag or profile that would change the pixels.
+    QImageReader tagged_reader(sheet_path);
+    tagged_reader.setAutoTransform(true);
+    QImage transformed = tagged_reader.read();
+    if (transformed.colorSpace().isValid())
+        transformed.convertToColorSpace(QColorSpace::SRgb);
+    QVERIFY(!first_difference(transformed, plain).isEmpty());
+
+    const QStringList stamps =
+        processor.split_image(sheet_path, 1, 1, std::nullopt, tmp.filePath("out"), 1);
+    QCOMPARE(stamps.size(), 1);
+    const QPoint offset((370 - plain.width()) / 2, (320 - plain.height()) / 2);
+    const QString fault = canvas_fault(load_image(stamps[0]), to_rgba(plain), offset);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+QTEST_GUILESS_MAIN(BackgroundDecodingTest)
+#include "tst_background_decoding.moc"
