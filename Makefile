@@ -5,7 +5,7 @@ CLI := $(BUILD_DIR)/cli/panelquill-cli
 SAMPLE := examples/sample_sheet.png
 DEMO_DIR ?= demo-output
 
-.PHONY: all deps configure build test demo bench run clean
+.PHONY: all deps configure build test demo sample bench run clean
 
 all: build
 
@@ -16,19 +16,23 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) -- --no-print-directory
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	@mkdir -p $(DEMO_DIR)
-	@cd $(DEMO_DIR) && ../$(CLI) ../$(SAMPLE) > stamps.txt
-	@echo "Stamp package written to: $$(dirname "$$(realpath "$(DEMO_DIR)/$$(head -n 1 $(DEMO_DIR)/stamps.txt)")")"
-	@ls "$$(dirname "$$(realpath "$(DEMO_DIR)/$$(head -n 1 $(DEMO_DIR)/stamps.txt)")")"
+	@cd $(DEMO_DIR) && $(abspath $(CLI)) $(abspath $(SAMPLE)) > stamps.txt
+	@folder="$(abspath $(DEMO_DIR))/$$(dirname "$$(head -n 1 $(DEMO_DIR)/stamps.txt)")"; \
+	  echo "Stamp package made from $(SAMPLE):"; echo "  $$folder"; ls "$$folder"
+
+sample:
+	@scripts/install-deps
+	/usr/bin/python3 examples/make_sample_sheet.py
 
 bench: build
-	$(BUILD_DIR)/bench/stamp_bench
+	$(BUILD_DIR)/bench/stamp_bench --python /usr/bin/python3
 
 run:
 	@echo "The window arrives with the next milestone; try 'make demo' for now."

@@ -207,8 +207,9 @@ inline QByteArray encode_with_qt(const QImage& img, const char* format, int qual
 
 // The names of the entries in `dir`, sorted, without "." and "..".
 inline QStringList folder_entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                               QDir::Name);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
 }
 
 // ---------------------------------------------------------------------------
