@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QStringList>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,32 @@ public:
     throw StampError(QStringLiteral("Cannot read the %1 \"%2\": %3").arg(what, path, why));
 }
 
+quint32 le(const QByteArray& bytes, int at, int size) {
+    quint32 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | uchar(bytes[at + i]);
+    return v;
+}
+
+// Qt's BMP decoder, too, returns a file cut short as a whole picture, the
+// missing rows left as they happened to be. An uncompressed BMP's header tells
+// how long the file must be.
+bool bmp_cut_short(QFile& file) {
+    const QByteArray head = file.peek(34);
+    if (head.size() < 34 || !head.startsWith("BM"))
+        return false;
+    const quint32 pixels_at = le(head, 10, 4);
+    const qint64 width = qint32(le(head, 18, 4));
+    const qint64 height = qint32(le(head, 22, 4));
+    const qint64 bits = le(head, 28, 2);
+    const quint32 compression = le(head, 30, 4);
+    constexpr quint32 BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
+        return false;
+    const qint64 row_bytes = (bits * std::abs(width) + 31) / 32 * 4;
+    return file.size() < qint64(pixels_at) + row_bytes * std::abs(height);
+}
+
 void check_size(const QSize& size, const QString& what, const QString& path) {
     if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
         fail(what, path,
@@ -89,6 +116,8 @@ QImage read_image(const QString& path, const QString& what) {
         return fast;
     if (!file.seek(0))
         fail(what, path, file.errorString());
+    if (bmp_cut_short(file))
+        fail(what, path, QStringLiteral("the image is damaged (the file is cut short)"));
 
     QImageReader reader(&file);
     reader.setAutoTransform(false);
