@@ -1,0 +1,62 @@
+#include "app_menu.h"
+
+#include "app_texts.h"
+#include "help_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace {
+
+const auto MENU_BAR_STYLE =
+    QStringLiteral("background-color: #f8f9fa; border-bottom: 1px solid #dee2e6;");
+
+void add_entry(QMenu* menu, QMainWindow* window, const QString& text,
+               const std::function<void()>& handler) {
+    auto* action = new QAction(text, window);
+    QObject::connect(action, &QAction::triggered, window, handler);
+    menu->addAction(action);
+}
+
+} // namespace
+
+QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers) {
+    auto* menu_bar = new QMenuBar;
+    menu_bar->setStyleSheet(MENU_BAR_STYLE);
+
+    QMenu* prompt_menu = menu_bar->addMenu(PROMPT_MENU_TITLE);
+    add_entry(prompt_menu, window, COPY_ACTION_TEXT, handlers.copy_prompt);
+
+    QMenu* help_menu = menu_bar->addMenu(HELP_MENU_TITLE);
+    add_entry(help_menu, window, ABOUT_TITLE, handlers.show_about);
+    add_entry(help_menu, window, DISCLAIMER_TITLE, handlers.show_disclaimer);
+    add_entry(help_menu, window, ENVIRONMENT_TITLE, handlers.show_environment);
+    return menu_bar;
+}
+
+void copy_prompt_to_clipboard(QWidget* parent) {
+    QApplication::clipboard()->setText(STAMP_PROMPT, QClipboard::Clipboard);
+    QMessageBox::information(parent, COPY_DONE_TITLE, COPY_DONE_TEXT);
+}
+
+void show_help(QWidget* parent, const QString& title, const QString& text) {
+    HelpDialog dialog(title, text, parent);
+    dialog.exec();
+}
+
+void show_about_dialog(QWidget* parent) {
+    show_help(parent, ABOUT_TITLE, about_text());
+}
+
+void show_disclaimer_dialog(QWidget* parent) {
+    show_help(parent, DISCLAIMER_TITLE, disclaimer_text());
+}
+
+void show_environment_dialog(QWidget* parent) {
+    show_help(parent, ENVIRONMENT_TITLE, environment_text());
+}

@@ -1,0 +1,85 @@
+#include "history_card.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString HEADING_TEXT = QStringLiteral("生成履歴 (最近10件)");
+const QString HEADING_STYLE = QStringLiteral("font-weight: bold; color: #2c3e50;");
+const QString SCROLL_STYLE = QStringLiteral("border: none; background: transparent;");
+const QString CARD_STYLE = QStringLiteral(
+    "background: white; border-radius: 5px; margin-bottom: 5px; border: 1px solid #dcdde1;");
+const QString NAME_STYLE = QStringLiteral("font-weight: bold; color: #2f3640;");
+const QString OPEN_TEXT = QStringLiteral("フォルダを開く");
+
+// Removes every item; the widgets go with deleteLater because a rebuild may be
+// triggered from inside one of the cards' own slots, whose button must outlive
+// the signal it is still emitting. Hidden meanwhile so nothing old shows.
+void clear_layout(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+void open_package_folder(const QString& folder) {
+#ifdef Q_OS_WIN
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+HistoryPanel create_history_panel(QBoxLayout* panel_layout) {
+    HistoryPanel panel;
+    panel.lbl_history = new QLabel(HEADING_TEXT);
+    panel.lbl_history->setStyleSheet(HEADING_STYLE);
+    panel_layout->addWidget(panel.lbl_history);
+
+    panel.history_scroll = new QScrollArea;
+    panel.history_scroll->setWidgetResizable(true);
+    panel.history_scroll->setStyleSheet(SCROLL_STYLE);
+    panel.history_container = new QWidget;
+    panel.history_layout = new QVBoxLayout(panel.history_container);
+    // Cards keep their natural height and stack from the top.
+    panel.history_layout->setAlignment(Qt::AlignTop);
+    panel.history_scroll->setWidget(panel.history_container);
+    panel_layout->addWidget(panel.history_scroll);
+    return panel;
+}
+
+QFrame* make_history_card(const HistoryEntry& entry, const FolderOpener& open_folder) {
+    auto* card = new QFrame;
+    card->setStyleSheet(CARD_STYLE);
+    auto* layout = new QVBoxLayout(card);
+
+    // Plain text: a file name that looks like markup is still just a name.
+    auto* lbl_name = new QLabel(last_path_component(entry.source));
+    lbl_name->setTextFormat(Qt::PlainText);
+    lbl_name->setStyleSheet(NAME_STYLE);
+    layout->addWidget(lbl_name);
+
+    auto* btn_open = new QPushButton(OPEN_TEXT);
+    QObject::connect(btn_open, &QPushButton::clicked, btn_open,
+                     [open_folder, folder = entry.output] { open_folder(folder); });
+    layout->addWidget(btn_open);
+    return card;
+}
+
+void rebuild_history_cards(QVBoxLayout* layout, const QList<HistoryEntry>& entries,
+                           const FolderOpener& open_folder) {
+    clear_layout(layout);
+    for (const HistoryEntry& entry : entries)
+        layout->addWidget(make_history_card(entry, open_folder));
+}
