@@ -34,8 +34,9 @@ sample:
 bench: build
 	$(BUILD_DIR)/bench/stamp_bench --python /usr/bin/python3
 
-run:
-	@echo "The window arrives with the next milestone; try 'make demo' for now."
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill -- --no-print-directory
+	$(BUILD_DIR)/app/panelquill
 
 clean:
 	rm -rf $(BUILD_DIR)

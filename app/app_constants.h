@@ -9,4 +9,5 @@ inline const QString VERSION = QStringLiteral("1.1.1");
 inline const QString PROJECT_NAME = QStringLiteral("VORLINDEK");
 inline const QString AUTHOR = QStringLiteral("Tessvane");
 // Composed once, when the constants are defined.
-inline const QString COPYRIGHT = QStringLiteral("© ") + PROJECT_NAME + QStringLiteral(" / ") + AUTHOR;
+inline const QString COPYRIGHT =
+    QStringLiteral("© ") + PROJECT_NAME + QStringLiteral(" / ") + AUTHOR;

@@ -35,7 +35,9 @@ struct Rgba {
 
     friend bool operator==(const Rgba&, const Rgba&) = default;
 
-    QString to_string() const { return QStringLiteral("(%1, %2, %3, %4)").arg(r).arg(g).arg(b).arg(a); }
+    QString to_string() const {
+        return QStringLiteral("(%1, %2, %3, %4)").arg(r).arg(g).arg(b).arg(a);
+    }
 };
 
 Q_DECLARE_METATYPE(Rgba)
@@ -49,7 +51,7 @@ constexpr Rgba TRANSPARENT_WHITE{255, 255, 255, 0};
 
 inline QImage to_rgba(const QImage& img) {
     return img.format() == QImage::Format_RGBA8888 ? img
-                                                     : img.convertToFormat(QImage::Format_RGBA8888);
+                                                   : img.convertToFormat(QImage::Format_RGBA8888);
 }
 
 // `img` must be Format_RGBA8888.

@@ -17,8 +17,10 @@ namespace {
 
 const RgbTriple GREEN{0, 255, 0};
 
-constexpr int SHEET_W = 180;
-constexpr int SHEET_H = 120;
+// Odd sizes: RGB rows that are not a whole number of words, and one column
+// and one row that belong to no cell of the 2 x 2 grid.
+constexpr int SHEET_W = 181;
+constexpr int SHEET_H = 121;
 
 // The sheet every format is made from: noise in all four channels, a block of
 // pure key colour, pixels on either side of the tolerance and a
@@ -37,7 +39,8 @@ QImage design_sheet() {
 }
 
 // Packs the design's pixels row by row with `pack` appending one pixel.
-QList<QByteArray> packed_rows(const QImage& design, const std::function<void(QByteArray&, Rgba)>& pack) {
+QList<QByteArray> packed_rows(const QImage& design,
+                              const std::function<void(QByteArray&, Rgba)>& pack) {
     QList<QByteArray> rows;
     for (int y = 0; y < design.height(); ++y) {
         QByteArray row;
@@ -57,12 +60,13 @@ struct Palette {
 };
 
 Palette make_palette(int size) {
-    const Rgba FIXED[] = {{0, 255, 0, 255},   {0, 255, 0, 128}, {10, 20, 30, 128},
+    const Rgba FIXED[] = {{0, 255, 0, 255},   {0, 255, 0, 128},  {10, 20, 30, 128},
                           {30, 225, 30, 255}, {31, 255, 0, 255}, {200, 10, 90, 0}};
     Palette palette;
     palette.size = size;
     for (int i = 0; i < size; ++i) {
-        const Rgba c = i < 6 ? FIXED[i] : Rgba{(i * 53) % 256, (i * 97) % 256, (i * 31) % 256, (i * 71) % 256};
+        const Rgba c =
+            i < 6 ? FIXED[i] : Rgba{(i * 53) % 256, (i * 97) % 256, (i * 31) % 256, (i * 71) % 256};
         palette.plte.append(char(c.r)).append(char(c.g)).append(char(c.b));
         palette.trns.append(char(c.a));
     }
@@ -121,6 +125,8 @@ private slots:
     void sheet_formats();
     void stored_pixels_are_kept_data();
     void stored_pixels_are_kept();
+    void shrunk_like_its_rgba_version_data();
+    void shrunk_like_its_rgba_version();
 
 private:
     const LineStampProcessor processor;
@@ -128,28 +134,42 @@ private:
 
 void BackgroundDecodingTest::key_rules_data() {
     QTest::addColumn<Rgba>("pixel");
-    QTest::addColumn<Rgba>("key"); // alpha unused
+    QTest::addColumn<Rgba>("key");      // alpha unused
     QTest::addColumn<int>("tolerance"); // -1: the default
     QTest::addColumn<Rgba>("expected");
 
     const Rgba green{0, 255, 0, 255};
     const Rgba black{0, 0, 0, 255};
-    QTest::newRow("each channel exactly 30 off") << Rgba{30, 225, 30, 255} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("each channel exactly 30 off")
+        << Rgba{30, 225, 30, 255} << green << -1 << TRANSPARENT_WHITE;
     QTest::newRow("red 31 off") << Rgba{31, 255, 0, 255} << green << -1 << Rgba{31, 255, 0, 255};
     QTest::newRow("green 31 off") << Rgba{0, 224, 0, 255} << green << -1 << Rgba{0, 224, 0, 255};
     QTest::newRow("blue 31 off") << Rgba{0, 255, 31, 255} << green << -1 << Rgba{0, 255, 31, 255};
-    QTest::newRow("key colour half transparent") << Rgba{0, 255, 0, 128} << green << -1 << TRANSPARENT_WHITE;
-    QTest::newRow("key colour fully transparent") << Rgba{0, 255, 0, 0} << green << -1 << TRANSPARENT_WHITE;
-    QTest::newRow("other colour keeps alpha") << Rgba{10, 20, 30, 128} << green << -1 << Rgba{10, 20, 30, 128};
-    QTest::newRow("transparent other colour kept") << Rgba{10, 20, 30, 0} << green << -1 << Rgba{10, 20, 30, 0};
+    QTest::newRow("key colour half transparent")
+        << Rgba{0, 255, 0, 128} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("key colour fully transparent")
+        << Rgba{0, 255, 0, 0} << green << -1 << TRANSPARENT_WHITE;
+    QTest::newRow("other colour keeps alpha")
+        << Rgba{10, 20, 30, 128} << green << -1 << Rgba{10, 20, 30, 128};
+    QTest::newRow("transparent other colour kept")
+        << Rgba{10, 20, 30, 0} << green << -1 << Rgba{10, 20, 30, 0};
     QTest::newRow("black key, all 30") << Rgba{30, 30, 30, 255} << black << -1 << TRANSPARENT_WHITE;
     QTest::newRow("black key, black") << Rgba{0, 0, 0, 255} << black << -1 << TRANSPARENT_WHITE;
-    QTest::newRow("black key, one channel 31") << Rgba{0, 31, 0, 255} << black << -1 << Rgba{0, 31, 0, 255};
-    QTest::newRow("white key") << Rgba{225, 255, 240, 200} << Rgba{255, 255, 255, 255} << -1 << TRANSPARENT_WHITE;
-    QTest::newRow("tolerance 0, equal") << Rgba{5, 6, 7, 255} << Rgba{5, 6, 7, 255} << 0 << TRANSPARENT_WHITE;
-    QTest::newRow("tolerance 0, one off") << Rgba{5, 6, 8, 255} << Rgba{5, 6, 7, 255} << 0 << Rgba{5, 6, 8, 255};
+    QTest::newRow("black key, one channel 31")
+        << Rgba{0, 31, 0, 255} << black << -1 << Rgba{0, 31, 0, 255};
+    QTest::newRow("white key") << Rgba{225, 255, 240, 200} << Rgba{255, 255, 255, 255} << -1
+                               << TRANSPARENT_WHITE;
+    QTest::newRow("tolerance 0, equal")
+        << Rgba{5, 6, 7, 255} << Rgba{5, 6, 7, 255} << 0 << TRANSPARENT_WHITE;
+    QTest::newRow("tolerance 0, one off")
+        << Rgba{5, 6, 8, 255} << Rgba{5, 6, 7, 255} << 0 << Rgba{5, 6, 8, 255};
     QTest::newRow("tolerance 100") << Rgba{100, 155, 100, 255} << green << 100 << TRANSPARENT_WHITE;
-    QTest::newRow("tolerance 100, 101 off") << Rgba{101, 155, 100, 255} << green << 100 << Rgba{101, 155, 100, 255};
+    QTest::newRow("tolerance 100, 101 off")
+        << Rgba{101, 155, 100, 255} << green << 100 << Rgba{101, 155, 100, 255};
+    QTest::newRow("tolerance 300 takes everything")
+        << Rgba{255, 0, 255, 17} << green << 300 << TRANSPARENT_WHITE;
+    QTest::newRow("negative tolerance takes nothing")
+        << Rgba{0, 255, 0, 255} << green << -1000 << Rgba{0, 255, 0, 255};
 }
 
 void BackgroundDecodingTest::key_rules() {
@@ -158,14 +178,15 @@ void BackgroundDecodingTest::key_rules() {
     QFETCH(int, tolerance);
     QFETCH(Rgba, expected);
 
-    // The same pixel given as RGBA8888 and as (unpremultiplied) ARGB32.
+    // The same pixel given as RGBA8888 and as (unpremultiplied) ARGB32, in
+    // rows of 7 so that they are keyed both four at a time and singly.
     for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_ARGB32}) {
-        const QImage input = filled_image(4, 3, pixel).convertToFormat(format);
+        const QImage input = filled_image(7, 3, pixel).convertToFormat(format);
         const RgbTriple target{key.r, key.g, key.b};
-        const QImage out = tolerance < 0 ? processor.remove_background(input, target)
-                                         : processor.remove_background(input, target, tolerance);
+        const QImage out = tolerance == -1 ? processor.remove_background(input, target)
+                                           : processor.remove_background(input, target, tolerance);
         QCOMPARE(out.format(), QImage::Format_RGBA8888);
-        const QString fault = first_difference(out, filled_image(4, 3, expected));
+        const QString fault = first_difference(out, filled_image(7, 3, expected));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 }
@@ -214,28 +235,73 @@ void BackgroundDecodingTest::sheet_formats_data() {
     const int h = SHEET_H;
 
     // PNG, named as anything but PNG.
-    QTest::newRow("png rgba 8 (Qt)") << "sheet.jpg" << encode_with_qt(design.convertToFormat(QImage::Format_ARGB32), "png") << QImage::Format_ARGB32;
-    QTest::newRow("png rgb 8 (Qt)") << "sheet.bmp" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "png") << QImage::Format_RGB32;
-    QTest::newRow("png grey 8 (Qt)") << "sheet" << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8), "png") << QImage::Format_Grayscale8;
+    QTest::newRow("png rgba 8 (Qt)")
+        << "sheet.jpg" << encode_with_qt(design.convertToFormat(QImage::Format_ARGB32), "png")
+        << QImage::Format_ARGB32;
+    QTest::newRow("png rgb 8 (Qt)")
+        << "sheet.bmp" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "png")
+        << QImage::Format_RGB32;
+    QTest::newRow("png grey 8 (Qt)")
+        << "sheet" << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8), "png")
+        << QImage::Format_Grayscale8;
     QTest::newRow("png grey 1") << "sheet.jpeg" << one_bit_grey_png(design) << QImage::Format_Mono;
-    QTest::newRow("png grey 16") << "sheet.jpg" << make_png(w, h, 16, 0, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.g); })) << QImage::Format_Grayscale16;
-    QTest::newRow("png grey+alpha 8") << "sheet.jpg" << make_png(w, h, 8, 4, rows([](QByteArray& o, Rgba p) { o.append(char(p.r)).append(char(p.a)); })) << QImage::Format_ARGB32;
-    QTest::newRow("png grey+alpha 16") << "sheet.jpg" << make_png(w, h, 16, 4, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.g) + u16(p.a, p.b); })) << QImage::Format_RGBA64;
-    QTest::newRow("png rgb 8 with tRNS") << "sheet.jpg" << make_png(w, h, 8, 2, rows([](QByteArray& o, Rgba p) { o.append(char(p.r)).append(char(p.g)).append(char(p.b)); }), {png_chunk("tRNS", u16(0, 0) + u16(0, 255) + u16(0, 0))}) << QImage::Format_ARGB32;
-    QTest::newRow("png rgba 16") << "sheet.jpg" << make_png(w, h, 16, 6, rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.b) + u16(p.g, p.r) + u16(p.b, p.g) + u16(p.a, p.r); })) << QImage::Format_RGBA64;
-    QTest::newRow("png palette 8 with tRNS") << "sheet.jpg" << palette_png(design, 8) << QImage::Format_Indexed8;
-    QTest::newRow("png palette 4 with tRNS") << "sheet.jpg" << palette_png(design, 4) << QImage::Format_Indexed8;
+    QTest::newRow("png grey 16") << "sheet.jpg"
+                                 << make_png(w, h, 16, 0, rows([](QByteArray& o, Rgba p) {
+                                                 o += u16(p.r, p.g);
+                                             }))
+                                 << QImage::Format_Grayscale16;
+    QTest::newRow("png grey+alpha 8")
+        << "sheet.jpg"
+        << make_png(w, h, 8, 4,
+                    rows([](QByteArray& o, Rgba p) { o.append(char(p.r)).append(char(p.a)); }))
+        << QImage::Format_ARGB32;
+    QTest::newRow("png grey+alpha 16")
+        << "sheet.jpg"
+        << make_png(w, h, 16, 4,
+                    rows([](QByteArray& o, Rgba p) { o += u16(p.r, p.g) + u16(p.a, p.b); }))
+        << QImage::Format_RGBA64;
+    QTest::newRow("png rgb 8 with tRNS")
+        << "sheet.jpg"
+        << make_png(w, h, 8, 2, rows([](QByteArray& o, Rgba p) {
+                        o.append(char(p.r)).append(char(p.g)).append(char(p.b));
+                    }),
+                    {png_chunk("tRNS", u16(0, 0) + u16(0, 255) + u16(0, 0))})
+        << QImage::Format_ARGB32;
+    QTest::newRow("png rgba 16") << "sheet.jpg"
+                                 << make_png(w, h, 16, 6, rows([](QByteArray& o, Rgba p) {
+                                                 o += u16(p.r, p.b) + u16(p.g, p.r) +
+                                                      u16(p.b, p.g) + u16(p.a, p.r);
+                                             }))
+                                 << QImage::Format_RGBA64;
+    QTest::newRow("png palette 8 with tRNS")
+        << "sheet.jpg" << palette_png(design, 8) << QImage::Format_Indexed8;
+    QTest::newRow("png palette 4 with tRNS")
+        << "sheet.jpg" << palette_png(design, 4) << QImage::Format_Indexed8;
     // JPEG, named as PNG.
-    QTest::newRow("jpeg colour") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "jpg", 90) << QImage::Format_RGB32;
-    QTest::newRow("jpeg grey") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8), "jpg", 90) << QImage::Format_Grayscale8;
+    QTest::newRow("jpeg colour") << "sheet.png"
+                                 << encode_with_qt(design.convertToFormat(QImage::Format_RGB32),
+                                                   "jpg", 90)
+                                 << QImage::Format_RGB32;
+    QTest::newRow("jpeg grey") << "sheet.png"
+                               << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8),
+                                                 "jpg", 90)
+                               << QImage::Format_Grayscale8;
     // BMP, named as PNG or JPEG.
-    QTest::newRow("bmp 24 bit") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "bmp") << QImage::Format_RGB32;
-    QTest::newRow("bmp 8 bit palette") << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Indexed8), "bmp") << QImage::Format_Indexed8;
-    QTest::newRow("bmp 1 bit") << "sheet.jpg" << encode_with_qt(design.convertToFormat(QImage::Format_Mono), "bmp") << QImage::Format_Mono;
-    QTest::newRow("bmp 32 bit with alpha") << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
+    QTest::newRow("bmp 24 bit") << "sheet.png"
+                                << encode_with_qt(design.convertToFormat(QImage::Format_RGB32),
+                                                  "bmp")
+                                << QImage::Format_RGB32;
+    QTest::newRow("bmp 8 bit palette")
+        << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Indexed8), "bmp")
+        << QImage::Format_Indexed8;
+    QTest::newRow("bmp 1 bit") << "sheet.jpg"
+                               << encode_with_qt(design.convertToFormat(QImage::Format_Mono), "bmp")
+                               << QImage::Format_Mono;
+    QTest::newRow("bmp 32 bit with alpha")
+        << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
 }
 
-// A 2 x 2 sheet of 90 x 60 cells: each cell fits its canvas, so each stamp
+// A 2 x 2 grid of 90 x 60 cells: each cell fits its canvas, so each stamp
 // must hold exactly the cell of the sheet as Qt decodes and converts it,
 // keyed when a key colour is given.
 void BackgroundDecodingTest::sheet_formats() {
@@ -296,7 +362,8 @@ void BackgroundDecodingTest::stored_pixels_are_kept_data() {
     QList<QByteArray> rows;
     for (int y = 0; y < rgb.height(); ++y)
         rows.append(QByteArray(reinterpret_cast<const char*>(rgb.constScanLine(y)), 300 * 3));
-    QTest::newRow("png with gamma") << "sheet.png" << make_png(300, 150, 8, 2, rows, {png_chunk("gAMA", gamma)});
+    QTest::newRow("png with gamma")
+        << "sheet.png" << make_png(300, 150, 8, 2, rows, {png_chunk("gAMA", gamma)});
 }
 
 // The sheet's pixels are taken as stored: the stamp holds the plain decode,
@@ -326,6 +393,51 @@ void BackgroundDecodingTest::stored_pixels_are_kept() {
     QCOMPARE(stamps.size(), 1);
     const QPoint offset((370 - plain.width()) / 2, (320 - plain.height()) / 2);
     const QString fault = canvas_fault(load_image(stamps[0]), to_rgba(plain), offset);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void BackgroundDecodingTest::shrunk_like_its_rgba_version_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage design = noise_image(740, 500, 6, true);
+    QList<QByteArray> grey16_rows;
+    for (int y = 0; y < design.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < design.width(); ++x)
+            row += u16(pixel_at(design, x, y).r, pixel_at(design, x, y).g);
+        grey16_rows.append(row);
+    }
+    QTest::newRow("png palette 8 with tRNS") << palette_png(design, 8);
+    QTest::newRow("png grey 16") << make_png(740, 500, 16, 0, grey16_rows);
+    QTest::newRow("bmp 8 bit palette")
+        << encode_with_qt(design.convertToFormat(QImage::Format_Indexed8), "bmp");
+    QTest::newRow("jpeg grey") << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8),
+                                                 "jpg", 90);
+}
+
+// Without a key colour a cell of another colour type is converted to RGBA8888
+// before it is shrunk: the stamp equals that of the same sheet saved as RGBA.
+void BackgroundDecodingTest::shrunk_like_its_rgba_version() {
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString sheet_path = tmp.filePath("sheet.img");
+    QVERIFY(write_file(sheet_path, bytes));
+    const QImage rgba = load_image(sheet_path);
+    QCOMPARE(rgba.size(), QSize(740, 500));
+    const QString rgba_path = tmp.filePath("rgba.png");
+    QVERIFY(write_file(rgba_path, encode_with_qt(rgba, "png")));
+
+    const QStringList stamps =
+        processor.split_image(sheet_path, 1, 1, std::nullopt, tmp.filePath("a"), 1);
+    const QStringList expected =
+        processor.split_image(rgba_path, 1, 1, std::nullopt, tmp.filePath("b"), 1);
+    QCOMPARE(stamps.size(), 1);
+    QCOMPARE(expected.size(), 1);
+    const QImage stamp = load_image(stamps[0]);
+    QCOMPARE(visible_bounds(stamp).size(), QSize(370, 250));
+    const QString fault = first_difference(stamp, load_image(expected[0]));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

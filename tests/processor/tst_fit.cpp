@@ -56,7 +56,8 @@ void FitTest::geometry_data() {
 
     const QSize stamp(STAMP_W, STAMP_H);
     // Pictures that fit are never resampled, whatever their shape.
-    QTest::newRow("fills the canvas") << QSize(370, 320) << stamp << QSize(370, 320) << QPoint(0, 0);
+    QTest::newRow("fills the canvas")
+        << QSize(370, 320) << stamp << QSize(370, 320) << QPoint(0, 0);
     QTest::newRow("320 square") << QSize(320, 320) << stamp << QSize(320, 320) << QPoint(25, 0);
     QTest::newRow("300 square") << QSize(300, 300) << stamp << QSize(300, 300) << QPoint(35, 10);
     QTest::newRow("200 x 150") << QSize(200, 150) << stamp << QSize(200, 150) << QPoint(85, 85);
@@ -75,7 +76,8 @@ void FitTest::geometry_data() {
     QTest::newRow("900 x 1, height stays 1")
         << QSize(900, 1) << stamp << QSize(370, 1) << QPoint(0, 159);
     // Height-limited: the width takes the nearer candidate.
-    QTest::newRow("300 x 400, exact") << QSize(300, 400) << stamp << QSize(240, 320) << QPoint(65, 0);
+    QTest::newRow("300 x 400, exact")
+        << QSize(300, 400) << stamp << QSize(240, 320) << QPoint(65, 0);
     QTest::newRow("341 x 512, floor nearer")
         << QSize(341, 512) << stamp << QSize(213, 320) << QPoint(78, 0);
     QTest::newRow("1000 x 1200, ceil nearer")
@@ -90,8 +92,10 @@ void FitTest::geometry_data() {
     // The main and tab images made from a stamp, and small canvases.
     QTest::newRow("stamp to main")
         << QSize(370, 320) << QSize(240, 240) << QSize(240, 208) << QPoint(0, 16);
-    QTest::newRow("stamp to tab") << QSize(370, 320) << QSize(96, 74) << QSize(86, 74) << QPoint(5, 0);
-    QTest::newRow("fits the tab") << QSize(50, 50) << QSize(96, 74) << QSize(50, 50) << QPoint(23, 12);
+    QTest::newRow("stamp to tab") << QSize(370, 320) << QSize(96, 74) << QSize(86, 74)
+                                  << QPoint(5, 0);
+    QTest::newRow("fits the tab") << QSize(50, 50) << QSize(96, 74) << QSize(50, 50)
+                                  << QPoint(23, 12);
 }
 
 void FitTest::geometry() {
@@ -105,11 +109,13 @@ void FitTest::geometry() {
 
     // An opaque flat picture must come out opaque and exactly flat, filling
     // precisely the fitted rectangle.
-    const QImage out = processor.fit_to_size(
-        filled_image(picture.width(), picture.height(), OPAQUE_BLUE), canvas.width(), canvas.height());
+    const QImage out =
+        processor.fit_to_size(filled_image(picture.width(), picture.height(), OPAQUE_BLUE),
+                              canvas.width(), canvas.height());
     QCOMPARE(out.size(), canvas);
     QCOMPARE(out.format(), QImage::Format_RGBA8888);
-    const QString fault = canvas_fault(out, filled_image(fitted.width(), fitted.height(), OPAQUE_BLUE), offset);
+    const QString fault =
+        canvas_fault(out, filled_image(fitted.width(), fitted.height(), OPAQUE_BLUE), offset);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
@@ -203,8 +209,8 @@ void FitTest::flat_colour_stays_flat() {
 // Far from any edge a shrunk picture keeps the exact colour of the area,
 // opaque or not.
 void FitTest::flat_areas_keep_their_colour() {
-    const Rgba QUADRANT[4] = {{250, 10, 10, 255}, {10, 250, 10, 255}, {20, 30, 240, 255},
-                              {130, 60, 20, 100}};
+    const Rgba QUADRANT[4] = {
+        {250, 10, 10, 255}, {10, 250, 10, 255}, {20, 30, 240, 255}, {130, 60, 20, 100}};
     // 1110 x 960 shrinks by exactly 3 to 370 x 320.
     QImage input(1110, 960, QImage::Format_RGBA8888);
     for (int y = 0; y < input.height(); ++y) {

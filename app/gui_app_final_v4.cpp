@@ -1,0 +1,191 @@
+#include "gui_app_final_v4.h"
+
+#include "app_constants.h"
+#include "app_menu.h"
+#include "clickable_label.h"
+#include "custom_title_bar.h"
+#include "history_card.h"
+#include "preview_fitter.h"
+#include "run_captions.h"
+#include "swatch_style.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int MIN_WIDTH = 1100;
+constexpr int MIN_HEIGHT = 850;
+constexpr int RIGHT_PANEL_WIDTH = 320;
+constexpr RgbTriple DEFAULT_KEY_COLOUR{0, 255, 0};
+// A Windows path, kept as it is on every platform.
+const QString DEFAULT_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+
+QLabel* make_footer() {
+    auto* footer = new QLabel(COPYRIGHT);
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setStyleSheet(u"color: #95a5a6; font-size: 10px; padding: 5px;"_s);
+    return footer;
+}
+
+} // namespace
+
+LineStampApp::LineStampApp() : QMainWindow(nullptr) {
+    // The window draws its own title bar; outside the container's rounded
+    // corners the desktop shows through.
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+    processor = std::make_unique<LineStampProcessor>();
+    selected_image_path.reset();
+    target_color = DEFAULT_KEY_COLOUR;
+    output_dir = DEFAULT_OUTPUT_DIR;
+    history.clear();
+    history_file = history_file_path();
+    // Read before any widget exists; a file that cannot be read leaves it empty.
+    load_history();
+    init_ui();
+}
+
+LineStampApp::~LineStampApp() = default;
+
+void LineStampApp::init_ui() {
+    container = new QWidget;
+    container->setObjectName(u"MainContainer"_s);
+    container->setStyleSheet(
+        u"#MainContainer { background-color: #ecf0f1; border-radius: 10px; border: 1px solid #bdc3c7; }"_s);
+    setCentralWidget(container);
+
+    main_layout = new QVBoxLayout(container);
+    main_layout->setContentsMargins(0, 0, 0, 0);
+    main_layout->setSpacing(0);
+
+    title_bar = new CustomTitleBar(this);
+    main_layout->addWidget(title_bar);
+    // A plain widget below the title bar, not the main window's own menu bar.
+    menu_bar =
+        build_menu_bar(this, {[this] { copy_prompt(); }, [this] { show_about(); },
+                              [this] { show_disclaimer(); }, [this] { show_environment(); }});
+    main_layout->addWidget(menu_bar);
+
+    auto* content_widget = new QWidget;
+    auto* content_layout = new QHBoxLayout(content_widget);
+    content_layout->setContentsMargins(20, 20, 20, 20);
+    content_layout->setSpacing(20);
+    main_layout->addWidget(content_widget);
+
+    auto* left_panel = new QWidget;
+    auto* left_layout = new QVBoxLayout(left_panel);
+    content_layout->addWidget(left_panel, 3);
+    build_left_panel(left_layout);
+
+    auto* right_panel = new QWidget;
+    right_panel->setFixedWidth(RIGHT_PANEL_WIDTH);
+    auto* right_layout = new QVBoxLayout(right_panel);
+    content_layout->addWidget(right_panel);
+    const HistoryPanel panel = create_history_panel(right_layout);
+    lbl_history = panel.lbl_history;
+    history_scroll = panel.history_scroll;
+    history_container = panel.history_container;
+    history_layout = panel.history_layout;
+
+    main_layout->addWidget(make_footer());
+    update_history_display();
+}
+
+void LineStampApp::build_left_panel(QVBoxLayout* left_layout) {
+    left_layout->addWidget(build_settings_frame());
+    build_preview();
+    left_layout->addWidget(preview_label);
+    build_run_button();
+    left_layout->addWidget(btn_run);
+}
+
+QFrame* LineStampApp::build_settings_frame() {
+    auto* settings_frame = new QFrame;
+    // No selector on purpose: every widget in the frame inherits the white
+    // background and the padding unless it sets its own.
+    settings_frame->setStyleSheet(u"background: white; border-radius: 10px; padding: 15px;"_s);
+    auto* settings_layout = new QGridLayout(settings_frame);
+    add_choice_rows(settings_layout);
+    add_colour_row(settings_layout);
+    add_output_row(settings_layout);
+    return settings_frame;
+}
+
+void LineStampApp::add_choice_rows(QGridLayout* settings_layout) {
+    btn_select_file = new QPushButton(u"元画像を選択 (3x3 or 4x4)"_s);
+    btn_select_file->setFixedHeight(40);
+    btn_select_file->setStyleSheet(
+        u"background-color: #3498db; color: white; font-weight: bold;"_s);
+    connect(btn_select_file, &QPushButton::clicked, this, &LineStampApp::select_image);
+    settings_layout->addWidget(btn_select_file, 0, 0, 1, 3);
+
+    settings_layout->addWidget(new QLabel(u"分割モード:"_s), 1, 0);
+    combo_split = new QComboBox;
+    combo_split->addItems({u"3x3 (9分割)"_s, u"4x4 (16分割)"_s});
+    settings_layout->addWidget(combo_split, 1, 1, 1, 2);
+
+    settings_layout->addWidget(new QLabel(u"スタンプセット数:"_s), 2, 0);
+    combo_count = new QComboBox;
+    combo_count->addItems({u"8個"_s, u"16個"_s, u"24個"_s, u"32個"_s, u"40個"_s});
+    settings_layout->addWidget(combo_count, 2, 1, 1, 2);
+}
+
+void LineStampApp::add_colour_row(QGridLayout* settings_layout) {
+    btn_select_color = new QPushButton(u"背景透過色を指定"_s);
+    connect(btn_select_color, &QPushButton::clicked, this, &LineStampApp::select_color_dialog);
+    settings_layout->addWidget(btn_select_color, 3, 0);
+
+    color_preview = new QLabel;
+    color_preview->setFixedSize(40, 30);
+    color_preview->setStyleSheet(swatch_style(target_color));
+    settings_layout->addWidget(color_preview, 3, 1);
+
+    settings_layout->addWidget(new QLabel(u"※画像クリックでスポイト取得"_s), 3, 2);
+}
+
+void LineStampApp::add_output_row(QGridLayout* settings_layout) {
+    btn_output_dir = new QPushButton(u"出力先フォルダ"_s);
+    connect(btn_output_dir, &QPushButton::clicked, this, &LineStampApp::select_output_dir);
+    settings_layout->addWidget(btn_output_dir, 4, 0);
+
+    lbl_output_path = new QLabel(output_dir);
+    lbl_output_path->setWordWrap(true);
+    lbl_output_path->setStyleSheet(u"color: #7f8c8d; font-size: 11px;"_s);
+    settings_layout->addWidget(lbl_output_path, 4, 1, 1, 2);
+}
+
+void LineStampApp::build_preview() {
+    preview_label = new ClickableLabel;
+    preview_label->setText(u"画像をここに読み込んでください"_s);
+    preview_label->setAlignment(Qt::AlignCenter);
+    preview_label->setStyleSheet(
+        u"border: 2px dashed #bdc3c7; background: #f9f9f9; border-radius: 10px; color: #95a5a6;"_s);
+    preview_label->setMinimumHeight(400);
+    // The fitted pixmap is as large as the label, and a label's size hint
+    // follows its pixmap plus the border: were the layout to honour that hint,
+    // every refit would widen or heighten the label a little and so cause the
+    // next. So the width ignores the hint, and the height is held at the 400
+    // pixels that the layout gives the label anyway.
+    preview_label->setMaximumHeight(400);
+    preview_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    preview_fitter = new PreviewFitter(preview_label);
+    connect(preview_label, &ClickableLabel::color_picked, this, &LineStampApp::on_color_picked);
+}
+
+void LineStampApp::build_run_button() {
+    btn_run = new QPushButton(RUN_CAPTION);
+    btn_run->setFixedHeight(60);
+    btn_run->setStyleSheet(
+        u"QPushButton { background-color: #2ecc71; color: white; font-size: 20px; font-weight: bold; border-radius: 10px; } QPushButton:hover { background-color: #27ae60; }"_s);
+    connect(btn_run, &QPushButton::clicked, this, &LineStampApp::run_process);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "history.h"
+#include "image_processor.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ClickableLabel;
+class CustomTitleBar;
+class PreviewFitter;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// The program's one window: choose a sheet image, the grid, the stamp count,
+// the key colour and the output folder, and make the stamp package.
+//
+// The widget members and the state are public, as in the rest of the window's
+// classes, so that the parts built around the window and its tests reach
+// them directly; the widgets themselves belong to the window's widget tree.
+class LineStampApp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    LineStampApp();
+    ~LineStampApp() override;
+
+    std::unique_ptr<LineStampProcessor> processor;
+    std::optional<QString> selected_image_path;
+    RgbTriple target_color;
+    QString output_dir;
+    QList<HistoryEntry> history;
+    QString history_file;
+
+    QWidget* container = nullptr;
+    QVBoxLayout* main_layout = nullptr;
+    CustomTitleBar* title_bar = nullptr;
+    QMenuBar* menu_bar = nullptr;
+    QPushButton* btn_select_file = nullptr;
+    QComboBox* combo_split = nullptr;
+    QComboBox* combo_count = nullptr;
+    QPushButton* btn_select_color = nullptr;
+    QLabel* color_preview = nullptr;
+    QPushButton* btn_output_dir = nullptr;
+    QLabel* lbl_output_path = nullptr;
+    ClickableLabel* preview_label = nullptr;
+    PreviewFitter* preview_fitter = nullptr;
+    QPushButton* btn_run = nullptr;
+    QLabel* lbl_history = nullptr;
+    QScrollArea* history_scroll = nullptr;
+    QWidget* history_container = nullptr;
+    QVBoxLayout* history_layout = nullptr;
+
+    void load_history();
+    void save_history();
+    void add_to_history(const QString& source, const QString& output);
+    void update_history_display();
+
+public slots:
+    void select_image();
+    void select_output_dir();
+    void run_process();
+    void on_color_picked(const QColor& color);
+    void select_color_dialog();
+    void copy_prompt();
+    void show_about();
+    void show_disclaimer();
+    void show_environment();
+
+private:
+    void init_ui();
+    void build_left_panel(QVBoxLayout* left_layout);
+    QFrame* build_settings_frame();
+    void add_choice_rows(QGridLayout* settings_layout);
+    void add_colour_row(QGridLayout* settings_layout);
+    void add_output_row(QGridLayout* settings_layout);
+    void build_preview();
+    void build_run_button();
+    void show_run_failure(const QString& description);
+};

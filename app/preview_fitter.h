@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+
+#include <optional>
+
+class QLabel;
+
+// Keeps the chosen sheet image and shows it in the preview label scaled to
+// fit the label, again whenever the label changes size, so that the picture
+// the user sees is always the one the eyedropper's arithmetic assumes.
+class PreviewFitter : public QObject {
+    Q_OBJECT
+
+public:
+    // Watches `label`, which also owns the fitter.
+    explicit PreviewFitter(QLabel* label);
+
+    // Replaces whatever the label shows by `picture` fitted to the label. A
+    // null picture leaves the label empty, without its placeholder text.
+    void show_picture(const QPixmap& picture);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit(const QPixmap& picture);
+
+    QLabel* label;
+    // Absent until the first picture, so the placeholder text survives resizes.
+    std::optional<QPixmap> source;
+};

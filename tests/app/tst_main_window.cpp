@@ -1,0 +1,617 @@
+// The main window driven as a user would: its buttons clicked, its dialogs
+// answered, its preview pressed; results checked on screen and on disk.
+// HOME and the current folder point into a temporary folder throughout.
+
+#include "app_constants.h"
+#include "clickable_label.h"
+#include "custom_title_bar.h"
+#include "gui_app_final_v4.h"
+#include "modal_answer.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString RUN_CAPTION = u"LINEスタンプ用パッケージ生成"_s;
+const QString DONE_CAPTION = u"生成完了！フォルダを開く"_s;
+const QString DEFAULT_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+const QColor KEY_GREEN(0, 255, 0);
+
+// A sheet of rows x cols cells of 40 pixels: a red square on the key colour.
+QString save_grid_sheet(const QString& path, int rows, int cols) {
+    QImage sheet(cols * 40, rows * 40, QImage::Format_RGB32);
+    sheet.fill(KEY_GREEN);
+    QPainter painter(&sheet);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            painter.fillRect(c * 40 + 10, r * 40 + 10, 20, 20, Qt::red);
+    }
+    painter.end();
+    return sheet.save(path, "PNG") ? path : QString();
+}
+
+// A sheet of `cols` x 2 flat blocks of distinct colours: 3:1 with 6 columns,
+// wider than the label; square with 2, narrower than the label.
+constexpr int BLOCK = 100;
+constexpr int BLOCK_ROWS = 2;
+
+QColor block_colour(int col, int row) {
+    return QColor(40 * col, 100 + 120 * row, 200 - 30 * col);
+}
+
+QString save_block_sheet(const QString& path, int cols) {
+    QImage sheet(cols * BLOCK, BLOCK_ROWS * BLOCK, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    for (int row = 0; row < BLOCK_ROWS; ++row) {
+        for (int col = 0; col < cols; ++col)
+            painter.fillRect(col * BLOCK, row * BLOCK, BLOCK, BLOCK, block_colour(col, row));
+    }
+    painter.end();
+    return sheet.save(path, "PNG") ? path : QString();
+}
+
+QString package_name_at(const QDateTime& time) {
+    return u"LINE_STAMP_"_s + time.toString(u"yyyyMMdd_HHmmss"_s);
+}
+
+QStringList package_files(int stamps) {
+    QStringList names{u"main.png"_s, u"tab.png"_s};
+    for (int i = 1; i <= stamps; ++i)
+        names.append(u"stamp_%1.png"_s.arg(i, 2, 10, QLatin1Char('0')));
+    names.sort();
+    return names;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QColor colour_of(RgbTriple triple) {
+    return QColor(triple.r, triple.g, triple.b);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void window_layout();
+    void settings_cells_data();
+    void settings_cells();
+    void minimum_size();
+    void run_without_image_warns();
+    void run_writes_package_data();
+    void run_writes_package();
+    void run_failure_shows_critical_data();
+    void run_failure_shows_critical();
+    void run_into_default_folder();
+    void cancelled_dialogs_change_nothing_data();
+    void cancelled_dialogs_change_nothing();
+    void new_image_after_run_resets_caption();
+    void key_colour_sources_data();
+    void key_colour_sources();
+    void pick_matches_display_data();
+    void pick_matches_display();
+
+private:
+    bool click(QAbstractButton* button, ModalAnswer::Answer answer, SeenDialog* seen = nullptr);
+    bool click_without_dialog(QAbstractButton* button);
+    bool choose_image(const QString& path);
+    bool choose_output_dir(const QString& path);
+    QFrame* settings_frame() const;
+
+    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<LineStampApp> app;
+};
+
+void TestMainWindow::initTestCase() {
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
+void TestMainWindow::init() {
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+    // The built-in output folder is a relative name here: keep it in scratch.
+    QVERIFY(QDir::setCurrent(scratch->path()));
+    app = std::make_unique<LineStampApp>();
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+}
+
+void TestMainWindow::cleanup() {
+    app.reset();
+    QDir::setCurrent(home.path());
+    scratch.reset();
+}
+
+bool TestMainWindow::click(QAbstractButton* button, ModalAnswer::Answer answer, SeenDialog* seen) {
+    ModalAnswer modal(std::move(answer));
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (const SeenDialog& extra : modal.stuck)
+        qWarning("dialog left open: %s %s", qPrintable(extra.title), qPrintable(extra.text));
+    if (!modal.seen || !modal.stuck.isEmpty())
+        return false;
+    if (seen != nullptr)
+        *seen = *modal.seen;
+    return true;
+}
+
+// A dialog where none is expected is closed and reported, so that the click
+// cannot block the test.
+bool TestMainWindow::click_without_dialog(QAbstractButton* button) {
+    ModalAnswer modal(confirm());
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (modal.seen)
+        qWarning("unexpected dialog: %s", qPrintable(modal.seen->text));
+    return !modal.seen;
+}
+
+bool TestMainWindow::choose_image(const QString& path) {
+    return click(app->btn_select_file, choose_file(path)) && app->selected_image_path == path;
+}
+
+bool TestMainWindow::choose_output_dir(const QString& path) {
+    return click(app->btn_output_dir, choose_folder(path)) && app->output_dir == path;
+}
+
+QFrame* TestMainWindow::settings_frame() const {
+    return qobject_cast<QFrame*>(app->btn_select_file->parentWidget());
+}
+
+void TestMainWindow::window_layout() {
+    QVERIFY(app->windowTitle().isEmpty());
+    QCOMPARE(app->centralWidget(), app->container);
+    QCOMPARE(app->container->objectName(), u"MainContainer"_s);
+    QCOMPARE(
+        app->container->styleSheet(),
+        u"#MainContainer { background-color: #ecf0f1; border-radius: 10px; border: 1px solid #bdc3c7; }"_s);
+    QCOMPARE(app->main_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(app->main_layout->spacing(), 0);
+
+    QCOMPARE(app->windowFlags(), Qt::Window | Qt::FramelessWindowHint);
+    QVERIFY(app->testAttribute(Qt::WA_TranslucentBackground));
+
+    // Title bar, menu bar (inside the container, not the window's own), content
+    // row, footer.
+    QCOMPARE(app->main_layout->count(), 4);
+    QCOMPARE(app->main_layout->itemAt(0)->widget(), app->title_bar);
+    QCOMPARE(app->main_layout->itemAt(1)->widget(), app->menu_bar);
+    QCOMPARE(app->menu_bar->parentWidget(), app->container);
+    auto* content_layout =
+        qobject_cast<QHBoxLayout*>(app->main_layout->itemAt(2)->widget()->layout());
+    QVERIFY(content_layout);
+    QCOMPARE(content_layout->contentsMargins(), QMargins(20, 20, 20, 20));
+    QCOMPARE(content_layout->spacing(), 20);
+    QCOMPARE(content_layout->count(), 2);
+    QCOMPARE(content_layout->stretch(0), 3);
+    QCOMPARE(content_layout->stretch(1), 0);
+    QWidget* left_panel = content_layout->itemAt(0)->widget();
+    QWidget* right_panel = content_layout->itemAt(1)->widget();
+    QCOMPARE(right_panel->minimumWidth(), 320);
+    QCOMPARE(right_panel->maximumWidth(), 320);
+    auto* right_layout = qobject_cast<QVBoxLayout*>(right_panel->layout());
+    QVERIFY(right_layout);
+    QCOMPARE(right_layout->itemAt(0)->widget(), app->lbl_history);
+    QCOMPARE(right_layout->itemAt(1)->widget(), app->history_scroll);
+    QCOMPARE(app->history_scroll->widget(), app->history_container);
+    QCOMPARE(app->history_container->layout(), app->history_layout);
+
+    auto* left_layout = qobject_cast<QVBoxLayout*>(left_panel->layout());
+    QVERIFY(left_layout);
+    QCOMPARE(left_layout->count(), 3);
+    QCOMPARE(left_layout->itemAt(0)->widget(), settings_frame());
+    QCOMPARE(left_layout->itemAt(1)->widget(), app->preview_label);
+    QCOMPARE(left_layout->itemAt(2)->widget(), app->btn_run);
+    QCOMPARE(settings_frame()->styleSheet(),
+             u"background: white; border-radius: 10px; padding: 15px;"_s);
+
+    QCOMPARE(app->preview_label->text(), u"画像をここに読み込んでください"_s);
+    QCOMPARE(app->preview_label->alignment(), Qt::AlignCenter);
+    QCOMPARE(
+        app->preview_label->styleSheet(),
+        u"border: 2px dashed #bdc3c7; background: #f9f9f9; border-radius: 10px; color: #95a5a6;"_s);
+    QCOMPARE(app->preview_label->minimumHeight(), 400);
+
+    QCOMPARE(app->btn_run->text(), RUN_CAPTION);
+    QCOMPARE(app->btn_run->height(), 60);
+    QCOMPARE(
+        app->btn_run->styleSheet(),
+        u"QPushButton { background-color: #2ecc71; color: white; font-size: 20px; font-weight: bold; border-radius: 10px; } QPushButton:hover { background-color: #27ae60; }"_s);
+
+    auto* footer = qobject_cast<QLabel*>(app->main_layout->itemAt(3)->widget());
+    QVERIFY(footer);
+    QCOMPARE(footer->text(), COPYRIGHT);
+    QCOMPARE(footer->alignment(), Qt::AlignCenter);
+    QCOMPARE(footer->styleSheet(), u"color: #95a5a6; font-size: 10px; padding: 5px;"_s);
+}
+
+void TestMainWindow::settings_cells_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("column_span");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text"); // combo boxes: the items joined by "|"
+    QTest::addColumn<QString>("style_sheet");
+
+    QTest::newRow("image button")
+        << 0 << 0 << 3 << u"QPushButton"_s << u"元画像を選択 (3x3 or 4x4)"_s
+        << u"background-color: #3498db; color: white; font-weight: bold;"_s;
+    QTest::newRow("split caption") << 1 << 0 << 1 << u"QLabel"_s << u"分割モード:"_s << QString();
+    QTest::newRow("split combo") << 1 << 1 << 2 << u"QComboBox"_s << u"3x3 (9分割)|4x4 (16分割)"_s
+                                 << QString();
+    QTest::newRow("count caption")
+        << 2 << 0 << 1 << u"QLabel"_s << u"スタンプセット数:"_s << QString();
+    QTest::newRow("count combo") << 2 << 1 << 2 << u"QComboBox"_s << u"8個|16個|24個|32個|40個"_s
+                                 << QString();
+    QTest::newRow("colour button")
+        << 3 << 0 << 1 << u"QPushButton"_s << u"背景透過色を指定"_s << QString();
+    QTest::newRow("swatch") << 3 << 1 << 1 << u"QLabel"_s << QString()
+                            << u"background-color: rgb(0, 255, 0); border: 1px solid #bdc3c7;"_s;
+    QTest::newRow("hint") << 3 << 2 << 1 << u"QLabel"_s << u"※画像クリックでスポイト取得"_s
+                          << QString();
+    QTest::newRow("folder button")
+        << 4 << 0 << 1 << u"QPushButton"_s << u"出力先フォルダ"_s << QString();
+    QTest::newRow("folder label") << 4 << 1 << 2 << u"QLabel"_s << DEFAULT_OUTPUT_DIR
+                                  << u"color: #7f8c8d; font-size: 11px;"_s;
+}
+
+void TestMainWindow::settings_cells() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, column_span);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, style_sheet);
+
+    auto* grid = qobject_cast<QGridLayout*>(settings_frame()->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->columnCount(), 3);
+    QLayoutItem* item = grid->itemAtPosition(row, column);
+    QVERIFY(item && item->widget());
+    int r = -1, c = -1, rs = -1, cs = -1;
+    grid->getItemPosition(grid->indexOf(item->widget()), &r, &c, &rs, &cs);
+    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({row, column, 1, column_span}));
+
+    QWidget* widget = item->widget();
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->styleSheet(), style_sheet);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+        QCOMPARE(items.join(u'|'), text);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!combo->isEditable());
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+    } else {
+        QCOMPARE(qobject_cast<QLabel*>(widget)->text(), text);
+    }
+
+    if (widget == app->btn_select_file)
+        QCOMPARE(widget->height(), 40);
+    if (widget == app->color_preview)
+        QCOMPARE(widget->size(), QSize(40, 30));
+    if (widget == app->lbl_output_path)
+        QVERIFY(app->lbl_output_path->wordWrap());
+}
+
+void TestMainWindow::minimum_size() {
+    QCOMPARE(app->minimumSize(), QSize(1100, 850));
+    app->resize(600, 400);
+    QCOMPARE(app->size(), QSize(1100, 850));
+}
+
+void TestMainWindow::run_without_image_warns() {
+    SeenDialog seen;
+    QVERIFY(click(app->btn_run, confirm(), &seen));
+    QCOMPARE(seen.class_name, u"QMessageBox"_s);
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.title, u"エラー"_s);
+    QCOMPARE(seen.text, u"元画像を選択してください。"_s);
+    QCOMPARE(app->btn_run->text(), RUN_CAPTION);
+    QCOMPARE(entries(scratch->path()), QStringList());
+}
+
+void TestMainWindow::run_writes_package_data() {
+    QTest::addColumn<int>("split_index");
+    QTest::addColumn<int>("count_index");
+    QTest::addColumn<int>("stamps");
+
+    QTest::newRow("3x3, 8") << 0 << 0 << 8;
+    QTest::newRow("4x4, 16") << 1 << 1 << 16;
+    QTest::newRow("3x3, 24") << 0 << 2 << 9;
+    QTest::newRow("4x4, 32") << 1 << 3 << 16;
+    QTest::newRow("4x4, 40") << 1 << 4 << 16;
+}
+
+void TestMainWindow::run_writes_package() {
+    QFETCH(int, split_index);
+    QFETCH(int, count_index);
+    QFETCH(int, stamps);
+
+    const QString sheet = save_grid_sheet(scratch->filePath(u"シート.png"_s), 4, 4);
+    QVERIFY(!sheet.isEmpty());
+    const QString out = scratch->filePath(u"出力"_s);
+    QVERIFY(QDir().mkdir(out));
+
+    SeenDialog seen;
+    QVERIFY(click(app->btn_select_file, choose_file(sheet), &seen));
+    QCOMPARE(seen.title, u"画像を選択"_s);
+    QCOMPARE(seen.name_filters, QStringList{u"Images (*.png *.jpg *.jpeg *.bmp)"_s});
+    QCOMPARE(app->selected_image_path, sheet);
+    QVERIFY(click(app->btn_output_dir, choose_folder(out), &seen));
+    QCOMPARE(seen.title, u"出力先フォルダを選択"_s);
+    QCOMPARE(app->output_dir, out);
+    QCOMPARE(app->lbl_output_path->text(), out);
+
+    app->combo_split->setCurrentIndex(split_index);
+    app->combo_count->setCurrentIndex(count_index);
+    const QDateTime before = QDateTime::currentDateTime();
+    QVERIFY(click_without_dialog(app->btn_run));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QStringList packages = entries(out);
+    QCOMPARE(packages.size(), 1);
+    QStringList names_in_run;
+    for (QDateTime t = before.addMSecs(-before.time().msec()); t <= after; t = t.addSecs(1))
+        names_in_run.append(package_name_at(t));
+    QVERIFY2(names_in_run.contains(packages.first()), qPrintable(packages.first()));
+    QCOMPARE(entries(QDir(out).filePath(packages.first())), package_files(stamps));
+    QCOMPARE(app->btn_run->text(), DONE_CAPTION);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestMainWindow::run_failure_shows_critical_data() {
+    QTest::addColumn<bool>("sheet_is_image");
+    QTest::addColumn<bool>("folder_blocked");
+
+    QTest::newRow("sheet is no image") << false << false;
+    QTest::newRow("folder cannot be made") << true << true;
+}
+
+void TestMainWindow::run_failure_shows_critical() {
+    QFETCH(bool, sheet_is_image);
+    QFETCH(bool, folder_blocked);
+
+    QString sheet = scratch->filePath(u"sheet.png"_s);
+    if (sheet_is_image) {
+        QVERIFY(!save_grid_sheet(sheet, 3, 3).isEmpty());
+    } else {
+        QFile text(sheet);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture\n");
+    }
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_image(sheet));
+    QVERIFY(choose_output_dir(out));
+    if (folder_blocked) {
+        // A file where the chosen folder was: no package folder can go inside.
+        QVERIFY(QDir().rmdir(out));
+        QFile blocker(out);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    if (!sheet_is_image) {
+        QVERIFY(app->preview_label->pixmap().isNull());
+        QVERIFY(app->preview_label->text().isEmpty());
+    }
+
+    SeenDialog seen;
+    QVERIFY(click(app->btn_run, confirm(), &seen));
+    QCOMPARE(seen.class_name, u"QMessageBox"_s);
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.title, u"エラー"_s);
+    const QStringList lines = seen.text.split(u'\n');
+    QCOMPARE(lines.first(), u"処理中にエラーが発生しました:"_s);
+    QVERIFY2(lines.size() == 2 && !lines.last().isEmpty(), qPrintable(seen.text));
+    QCOMPARE(app->btn_run->text(), RUN_CAPTION);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    if (!sheet_is_image) {
+        // The package folder is made before the sheet is read, and stays.
+        const QStringList packages = entries(out);
+        QCOMPARE(packages.size(), 1);
+        QCOMPARE(entries(QDir(out).filePath(packages.first())), QStringList());
+    }
+}
+
+void TestMainWindow::run_into_default_folder() {
+    const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
+    QVERIFY(choose_image(sheet));
+    QCOMPARE(app->output_dir, DEFAULT_OUTPUT_DIR);
+#ifdef Q_OS_WIN
+    if (QFileInfo::exists(u"G:/"_s))
+        QSKIP("this machine has a drive G:");
+    SeenDialog seen;
+    QVERIFY(click(app->btn_run, confirm(), &seen));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.text.section(u'\n', 0, 0), u"処理中にエラーが発生しました:"_s);
+#else
+    // No drives here: the name is one relative folder, backslashes and all.
+    QVERIFY(click_without_dialog(app->btn_run));
+    QCOMPARE(entries(scratch->path()), QStringList({DEFAULT_OUTPUT_DIR, u"sheet.png"_s}));
+    const QStringList packages = entries(scratch->filePath(DEFAULT_OUTPUT_DIR));
+    QCOMPARE(packages.size(), 1);
+    QVERIFY(packages.first().startsWith(u"LINE_STAMP_"_s));
+    QCOMPARE(app->btn_run->text(), DONE_CAPTION);
+#endif
+}
+
+void TestMainWindow::cancelled_dialogs_change_nothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("image") << u"image"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("colour") << u"colour"_s;
+}
+
+void TestMainWindow::cancelled_dialogs_change_nothing() {
+    QFETCH(QString, button);
+
+    // Move every setting away from its start value first.
+    const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_image(sheet));
+    QVERIFY(choose_output_dir(out));
+    emit app->preview_label->color_picked(QColor(1, 2, 3));
+    QVERIFY(click_without_dialog(app->btn_run));
+
+    const auto state = [this] {
+        return QStringList{app->selected_image_path.value_or(u"(none)"_s),
+                           QString::number(app->preview_label->pixmap().cacheKey()),
+                           app->btn_run->text(),
+                           app->output_dir,
+                           app->lbl_output_path->text(),
+                           colour_of(app->target_color).name(),
+                           app->color_preview->styleSheet()};
+    };
+    const QStringList before = state();
+    QCOMPARE(before.at(2), DONE_CAPTION);
+
+    QAbstractButton* target = button == u"image"_s    ? app->btn_select_file
+                              : button == u"folder"_s ? app->btn_output_dir
+                                                      : app->btn_select_color;
+    SeenDialog seen;
+    QVERIFY(click(target, cancel(), &seen));
+    if (button == u"folder"_s)
+        QCOMPARE(seen.directory, out); // the dialog opens in the current folder
+    if (button == u"colour"_s)
+        QCOMPARE(seen.class_name, u"QColorDialog"_s);
+    QCOMPARE(state(), before);
+}
+
+void TestMainWindow::new_image_after_run_resets_caption() {
+    const QString first = save_grid_sheet(scratch->filePath(u"first.png"_s), 3, 3);
+    const QString second = save_grid_sheet(scratch->filePath(u"second.png"_s), 4, 4);
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_image(first));
+    QVERIFY(choose_output_dir(out));
+    QVERIFY(click_without_dialog(app->btn_run));
+    QCOMPARE(app->btn_run->text(), DONE_CAPTION);
+    const qint64 first_preview = app->preview_label->pixmap().cacheKey();
+
+    QVERIFY(choose_image(second));
+    QCOMPARE(app->btn_run->text(), RUN_CAPTION);
+    QVERIFY(app->preview_label->pixmap().cacheKey() != first_preview);
+}
+
+void TestMainWindow::key_colour_sources_data() {
+    QTest::addColumn<bool>("via_dialog");
+    QTest::addColumn<QColor>("picked");
+    QTest::addColumn<QString>("style_sheet");
+
+    // The dialog opens on white, not on the current key colour.
+    QTest::newRow("dialog confirmed as opened")
+        << true << QColor()
+        << u"background-color: rgb(255, 255, 255); border: 1px solid #bdc3c7;"_s;
+    QTest::newRow("pick drops alpha")
+        << false << QColor(10, 20, 30, 40)
+        << u"background-color: rgb(10, 20, 30); border: 1px solid #bdc3c7;"_s;
+}
+
+void TestMainWindow::key_colour_sources() {
+    QFETCH(bool, via_dialog);
+    QFETCH(QColor, picked);
+    QFETCH(QString, style_sheet);
+
+    if (via_dialog)
+        QVERIFY(click(app->btn_select_color, confirm()));
+    else
+        emit app->preview_label->color_picked(picked);
+    QCOMPARE(app->color_preview->styleSheet(), style_sheet);
+    const QColor expected = via_dialog ? QColor(Qt::white) : QColor(picked.rgb());
+    QCOMPARE(colour_of(app->target_color), expected);
+}
+
+void TestMainWindow::pick_matches_display_data() {
+    QTest::addColumn<int>("block_cols");
+    QTest::addColumn<QSize>("window_size"); // empty: as opened
+
+    QTest::newRow("wide, as opened") << 6 << QSize();
+    QTest::newRow("wide, after growing") << 6 << QSize(1500, 1000);
+    QTest::newRow("wide, after growing and shrinking") << 6 << QSize(1250, 900);
+    QTest::newRow("square, after growing") << 2 << QSize(1500, 1000);
+}
+
+void TestMainWindow::pick_matches_display() {
+    QFETCH(int, block_cols);
+    QFETCH(QSize, window_size);
+
+    const QString sheet = save_block_sheet(scratch->filePath(u"blocks.png"_s), block_cols);
+    ClickableLabel* label = app->preview_label;
+    QVERIFY(choose_image(sheet));
+    if (!window_size.isEmpty()) {
+        const int opened_width = label->width();
+        app->resize(1500, 1000);
+        QTRY_VERIFY(label->width() > opened_width);
+        app->resize(window_size);
+        QTRY_COMPARE(app->size(), window_size);
+    }
+
+    // The picture fills the label in one direction, within it in the other,
+    // and a refit does not make the label grow again.
+    const auto fits = [label] {
+        const QSize shown = label->pixmap().size();
+        return (shown.width() == label->width() && shown.height() <= label->height()) ||
+               (shown.height() == label->height() && shown.width() <= label->width());
+    };
+    QTRY_VERIFY(fits());
+    const QSize settled = label->size();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(label->size(), settled);
+    QVERIFY(fits());
+
+    // Where the label draws the picture, and what the user sees there.
+    const QRect drawn = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                            label->pixmap().size(), label->contentsRect());
+    const QImage screen = label->grab().toImage();
+    const double block = double(drawn.width()) / block_cols;
+    for (int row = 0; row < BLOCK_ROWS; ++row) {
+        for (int col = 0; col < block_cols; ++col) {
+            // The corner blocks are where a stale scale would show first.
+            const QPoint press =
+                drawn.topLeft() + QPoint(int((col + 0.5) * block), int((row + 0.5) * block));
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, press);
+            QCOMPARE(screen.pixelColor(press), block_colour(col, row));
+            QCOMPARE(colour_of(app->target_color), block_colour(col, row));
+        }
+    }
+
+    // In the empty band beside the picture nothing is picked.
+    app->on_color_picked(KEY_GREEN);
+    const QPoint band = drawn.top() > 3 ? QPoint(label->width() / 2, drawn.top() - 3)
+                                        : QPoint(drawn.left() - 3, label->height() / 2);
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, band);
+    QCOMPARE(colour_of(app->target_color), KEY_GREEN);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
