@@ -53,6 +53,10 @@ LineStampApp::LineStampApp() : QMainWindow(nullptr) {
     // Read before any widget exists; a file that cannot be read leaves it empty.
     load_history();
     init_ui();
+    // Fonts differ between systems: where the panel's fixed sizes need more
+    // height than the minimum gives, the window keeps room for them rather than
+    // letting the run button slide over the preview.
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
 }
 
 LineStampApp::~LineStampApp() = default;

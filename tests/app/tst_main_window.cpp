@@ -16,9 +16,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,9 +323,14 @@ void TestMainWindow::settings_cells() {
 }
 
 void TestMainWindow::minimum_size() {
-    QCOMPARE(app->minimumSize(), QSize(1100, 850));
+    // 1100 x 850 at least; taller where this system's fonts need it, so that
+    // nothing overlaps even at the smallest size.
+    QCOMPARE(app->minimumWidth(), 1100);
+    QVERIFY(app->minimumHeight() >= 850);
     app->resize(600, 400);
-    QCOMPARE(app->size(), QSize(1100, 850));
+    QCOMPARE(app->size(), app->minimumSize());
+    QTRY_VERIFY(app->preview_label->geometry().bottom() < app->btn_run->geometry().top());
+    QVERIFY(settings_frame()->geometry().bottom() < app->preview_label->geometry().top());
 }
 
 void TestMainWindow::run_without_image_warns() {
@@ -556,7 +561,7 @@ void TestMainWindow::pick_matches_display_data() {
 
     QTest::newRow("wide, as opened") << 6 << QSize();
     QTest::newRow("wide, after growing") << 6 << QSize(1500, 1000);
-    QTest::newRow("wide, after growing and shrinking") << 6 << QSize(1250, 900);
+    QTest::newRow("wide, after growing and shrinking") << 6 << QSize(1250, 960);
     QTest::newRow("square, after growing") << 2 << QSize(1500, 1000);
 }
 
