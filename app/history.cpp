@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -141,8 +142,14 @@ QList<HistoryEntry> load_history_from(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
+    // Read in the system's encoding, as a file edited by hand would be saved;
+    // the files written here are ASCII, which every such encoding reads alike.
+    QStringDecoder decode(QStringDecoder::System);
+    const QString text = decode(bytes);
+    if (decode.hasError())
+        return {};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     QList<HistoryEntry> entries;
     if (error.error != QJsonParseError::NoError || !document.isArray() ||
         !entries_from(document.array(), entries))
