@@ -65,8 +65,9 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     ensure_folder(output_dir);
     QImage sheet = read_image(image_path, QStringLiteral("sheet image"));
     if (rows < 1 || cols < 1) {
-        throw StampError(QStringLiteral("Cannot split a sheet into %1 x %2 cells: the grid needs "
-                                        "at least one row and one column")
+        throw StampError(QStringLiteral("Cannot split the sheet image \"%1\" into %2 x %3 "
+                                        "cells: the grid needs at least one row and one column")
+                             .arg(image_path)
                              .arg(rows)
                              .arg(cols));
     }

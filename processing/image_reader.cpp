@@ -60,22 +60,26 @@ quint32 le(const QByteArray& bytes, int at, int size) {
 }
 
 // Qt's BMP decoder, too, returns a file cut short as a whole picture, the
-// missing rows left as they happened to be. An uncompressed BMP's header tells
-// how long the file must be.
+// missing rows left as they happened to be. The header tells how long the file
+// must be: an uncompressed one by its rows, a run-length encoded one by the
+// size of its compressed data.
 bool bmp_cut_short(QFile& file) {
-    const QByteArray head = file.peek(34);
-    if (head.size() < 34 || !head.startsWith("BM"))
+    const QByteArray head = file.peek(38);
+    if (head.size() < 38 || !head.startsWith("BM"))
         return false;
-    const quint32 pixels_at = le(head, 10, 4);
+    const qint64 pixels_at = le(head, 10, 4);
     const qint64 width = qint32(le(head, 18, 4));
     const qint64 height = qint32(le(head, 22, 4));
     const qint64 bits = le(head, 28, 2);
     const quint32 compression = le(head, 30, 4);
-    constexpr quint32 BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    const qint64 data_size = le(head, 34, 4);
+    constexpr quint32 BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        return file.size() < pixels_at + data_size;
     if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
         return false;
     const qint64 row_bytes = (bits * std::abs(width) + 31) / 32 * 4;
-    return file.size() < qint64(pixels_at) + row_bytes * std::abs(height);
+    return file.size() < pixels_at + row_bytes * std::abs(height);
 }
 
 void check_size(const QSize& size, const QString& what, const QString& path) {

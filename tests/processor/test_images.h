@@ -356,6 +356,44 @@ inline QByteArray make_bmp32_with_alpha(const QImage& img) {
     return bmp;
 }
 
+// An 8-bit run-length encoded BMP (BI_RLE8); `index_rows` holds the palette
+// index of every pixel, top row first.
+inline QByteArray make_bmp_rle8(int w, int h, const QList<QRgb>& palette,
+                                const QList<QByteArray>& index_rows) {
+    QByteArray data;
+    for (int y = h - 1; y >= 0; --y) {
+        const QByteArray& row = index_rows[y];
+        for (int x = 0; x < w;) {
+            int run = 1;
+            while (x + run < w && run < 255 && row[x + run] == row[x])
+                ++run;
+            data.append(char(run)).append(row[x]);
+            x += run;
+        }
+        data.append('\0').append('\0'); // end of line
+    }
+    data.append('\0').append('\1'); // end of bitmap
+    const quint32 pixels_at = 14 + 40 + 4 * quint32(palette.size());
+    QByteArray bmp("BM");
+    append_le(bmp, pixels_at + quint32(data.size()), 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, pixels_at, 4);
+    append_le(bmp, 40, 4);
+    append_le(bmp, quint32(w), 4);
+    append_le(bmp, quint32(h), 4);
+    append_le(bmp, 1, 2);
+    append_le(bmp, 8, 2);
+    append_le(bmp, 1, 4); // BI_RLE8
+    append_le(bmp, quint32(data.size()), 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, 2835, 4);
+    append_le(bmp, quint32(palette.size()), 4);
+    append_le(bmp, 0, 4);
+    for (const QRgb c : palette)
+        bmp.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    return bmp + data;
+}
+
 // A 24-bit BMP header that declares w x h but carries only a few bytes.
 inline QByteArray make_bmp_header_only(quint32 w, quint32 h) {
     QByteArray bmp("BM");

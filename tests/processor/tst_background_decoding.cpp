@@ -94,6 +94,21 @@ QByteArray palette_png(const QImage& design, int depth) {
                     {png_chunk("PLTE", palette.plte), png_chunk("tRNS", palette.trns)});
 }
 
+// The design as a run-length encoded BMP over the opaque colours of a palette.
+QByteArray rle8_bmp(const QImage& design) {
+    const QList<QRgb> palette = {qRgb(0, 255, 0),  qRgb(30, 225, 30), qRgb(31, 255, 0),
+                                 qRgb(10, 20, 30), qRgb(200, 10, 90), qRgb(250, 250, 250),
+                                 qRgb(0, 0, 0),    qRgb(128, 64, 32)};
+    QList<QByteArray> rows;
+    for (int y = 0; y < design.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < design.width(); ++x)
+            row.append(char((pixel_at(design, x, y).r / 8 + y / 7) % palette.size()));
+        rows.append(row);
+    }
+    return make_bmp_rle8(design.width(), design.height(), palette, rows);
+}
+
 QByteArray one_bit_grey_png(const QImage& design) {
     QList<QByteArray> rows;
     for (int y = 0; y < design.height(); ++y) {
@@ -297,6 +312,8 @@ void BackgroundDecodingTest::sheet_formats_data() {
     QTest::newRow("bmp 1 bit") << "sheet.jpg"
                                << encode_with_qt(design.convertToFormat(QImage::Format_Mono), "bmp")
                                << QImage::Format_Mono;
+    QTest::newRow("bmp 8 bit run-length encoded")
+        << "sheet.png" << rle8_bmp(design) << QImage::Format_Indexed8;
     QTest::newRow("bmp 32 bit with alpha")
         << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
 }

@@ -87,6 +87,10 @@ void FitTest::geometry_data() {
     // Decided by how the double-precision distances round.
     QTest::newRow("201 x 384, equal distances, floor wins")
         << QSize(201, 384) << stamp << QSize(167, 320) << QPoint(101, 0);
+    QTest::newRow("555 x 2, equal distances, floor wins")
+        << QSize(555, 2) << stamp << QSize(370, 1) << QPoint(0, 159);
+    QTest::newRow("666 x 8, equal distances, floor wins")
+        << QSize(666, 8) << stamp << QSize(370, 4) << QPoint(0, 158);
     QTest::newRow("201 x 640") << QSize(201, 640) << stamp << QSize(101, 320) << QPoint(134, 0);
     QTest::newRow("207 x 640") << QSize(207, 640) << stamp << QSize(103, 320) << QPoint(133, 0);
     // The main and tab images made from a stamp, and small canvases.

@@ -491,6 +491,13 @@ void SplitImageTest::failures_data() {
         QTest::addRow("jpeg cut at %d%%", int(fraction * 100))
             << int(SHEET_FILE) << truncated(jpeg, fraction) << "sheet" << empty << "";
     }
+    QList<QByteArray> index_rows;
+    for (int y = 0; y < 200; ++y)
+        index_rows.append(QByteArray(300, char(y / 20 % 2)));
+    const QByteArray rle_bmp =
+        make_bmp_rle8(300, 200, {qRgb(200, 30, 60), qRgb(20, 40, 220)}, index_rows);
+    QTest::newRow("run-length encoded bmp cut short")
+        << int(SHEET_FILE) << truncated(rle_bmp, 0.5) << "sheet" << empty << "";
     QTest::newRow("bmp cut short")
         << int(SHEET_FILE) << truncated(bmp, 0.5) << "sheet" << empty << "";
     QTest::newRow("png claiming 20000 x 20000")
@@ -499,7 +506,7 @@ void SplitImageTest::failures_data() {
         << int(SHEET_FILE) << make_png(16385, 16384, 8, 2, {}) << "sheet" << empty << "16385";
     QTest::newRow("png claiming 2147483647 x 1")
         << int(SHEET_FILE) << make_png(0x7fffffff, 1, 8, 2, {}) << "sheet" << empty << "";
-    // Qt's own BMP reader refuses such a header before its size can be asked.
+    // This file is cut short as well, which the error may name instead of the size.
     QTest::newRow("bmp claiming 20000 x 20000")
         << int(SHEET_FILE) << make_bmp_header_only(20000, 20000) << "sheet" << empty << "";
     QTest::newRow("jpeg claiming 20000 x 20000")
