@@ -177,11 +177,9 @@ void LineStampApp::build_preview() {
     preview_label->setMinimumHeight(400);
     // The fitted pixmap is as large as the label, and a label's size hint
     // follows its pixmap plus the border: were the layout to honour that hint,
-    // every refit would widen or heighten the label a little and so cause the
-    // next. So the width ignores the hint, and the height is held at the 400
-    // pixels that the layout gives the label anyway.
-    preview_label->setMaximumHeight(400);
-    preview_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // every refit would enlarge the label a little and so cause the next. So
+    // the hint is ignored, and the preview takes the room the window gains.
+    preview_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     preview_fitter = new PreviewFitter(preview_label);
     connect(preview_label, &ClickableLabel::color_picked, this, &LineStampApp::on_color_picked);
 }
