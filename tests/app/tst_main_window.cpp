@@ -4,9 +4,8 @@
 
 #include "app_constants.h"
 #include "clickable_label.h"
-#include "custom_title_bar.h"
 #include "gui_app_final_v4.h"
-#include "modal_answer.h"
+#include "window_driver.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -15,7 +14,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,19 +32,6 @@ const QString RUN_CAPTION = u"LINEスタンプ用パッケージ生成"_s;
 const QString DONE_CAPTION = u"生成完了！フォルダを開く"_s;
 const QString DEFAULT_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
 const QColor KEY_GREEN(0, 255, 0);
-
-// A sheet of rows x cols cells of 40 pixels: a red square on the key colour.
-QString save_grid_sheet(const QString& path, int rows, int cols) {
-    QImage sheet(cols * 40, rows * 40, QImage::Format_RGB32);
-    sheet.fill(KEY_GREEN);
-    QPainter painter(&sheet);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c)
-            painter.fillRect(c * 40 + 10, r * 40 + 10, 20, 20, Qt::red);
-    }
-    painter.end();
-    return sheet.save(path, "PNG") ? path : QString();
-}
 
 // A sheet of `cols` x 2 flat blocks of distinct colours: 3:1 with 6 columns,
 // wider than the label; square with 2, narrower than the label.
@@ -70,18 +55,6 @@ QString save_block_sheet(const QString& path, int cols) {
 
 QString package_name_at(const QDateTime& time) {
     return u"LINE_STAMP_"_s + time.toString(u"yyyyMMdd_HHmmss"_s);
-}
-
-QStringList package_files(int stamps) {
-    QStringList names{u"main.png"_s, u"tab.png"_s};
-    for (int i = 1; i <= stamps; ++i)
-        names.append(u"stamp_%1.png"_s.arg(i, 2, 10, QLatin1Char('0')));
-    names.sort();
-    return names;
-}
-
-QStringList entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QColor colour_of(RgbTriple triple) {
@@ -117,10 +90,6 @@ private slots:
     void pick_matches_display();
 
 private:
-    bool click(QAbstractButton* button, ModalAnswer::Answer answer, SeenDialog* seen = nullptr);
-    bool click_without_dialog(QAbstractButton* button);
-    bool choose_image(const QString& path);
-    bool choose_output_dir(const QString& path);
     QFrame* settings_frame() const;
 
     QTemporaryDir home;
@@ -149,36 +118,6 @@ void TestMainWindow::cleanup() {
     scratch.reset();
 }
 
-bool TestMainWindow::click(QAbstractButton* button, ModalAnswer::Answer answer, SeenDialog* seen) {
-    ModalAnswer modal(std::move(answer));
-    QTest::mouseClick(button, Qt::LeftButton);
-    for (const SeenDialog& extra : modal.stuck)
-        qWarning("dialog left open: %s %s", qPrintable(extra.title), qPrintable(extra.text));
-    if (!modal.seen || !modal.stuck.isEmpty())
-        return false;
-    if (seen != nullptr)
-        *seen = *modal.seen;
-    return true;
-}
-
-// A dialog where none is expected is closed and reported, so that the click
-// cannot block the test.
-bool TestMainWindow::click_without_dialog(QAbstractButton* button) {
-    ModalAnswer modal(confirm());
-    QTest::mouseClick(button, Qt::LeftButton);
-    if (modal.seen)
-        qWarning("unexpected dialog: %s", qPrintable(modal.seen->text));
-    return !modal.seen;
-}
-
-bool TestMainWindow::choose_image(const QString& path) {
-    return click(app->btn_select_file, choose_file(path)) && app->selected_image_path == path;
-}
-
-bool TestMainWindow::choose_output_dir(const QString& path) {
-    return click(app->btn_output_dir, choose_folder(path)) && app->output_dir == path;
-}
-
 QFrame* TestMainWindow::settings_frame() const {
     return qobject_cast<QFrame*>(app->btn_select_file->parentWidget());
 }
@@ -193,15 +132,9 @@ void TestMainWindow::window_layout() {
     QCOMPARE(app->main_layout->contentsMargins(), QMargins(0, 0, 0, 0));
     QCOMPARE(app->main_layout->spacing(), 0);
 
-    QCOMPARE(app->windowFlags(), Qt::Window | Qt::FramelessWindowHint);
-    QVERIFY(app->testAttribute(Qt::WA_TranslucentBackground));
-
-    // Title bar, menu bar (inside the container, not the window's own), content
-    // row, footer.
+    // Title bar and menu bar first (their places are checked with the rest of
+    // the chrome), then the content row and the footer.
     QCOMPARE(app->main_layout->count(), 4);
-    QCOMPARE(app->main_layout->itemAt(0)->widget(), app->title_bar);
-    QCOMPARE(app->main_layout->itemAt(1)->widget(), app->menu_bar);
-    QCOMPARE(app->menu_bar->parentWidget(), app->container);
     auto* content_layout =
         qobject_cast<QHBoxLayout*>(app->main_layout->itemAt(2)->widget()->layout());
     QVERIFY(content_layout);
@@ -415,8 +348,8 @@ void TestMainWindow::run_failure_shows_critical() {
     }
     const QString out = scratch->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(out));
-    QVERIFY(choose_image(sheet));
-    QVERIFY(choose_output_dir(out));
+    QVERIFY(choose_image(*app, sheet));
+    QVERIFY(choose_output_dir(*app, out));
     if (folder_blocked) {
         // A file where the chosen folder was: no package folder can go inside.
         QVERIFY(QDir().rmdir(out));
@@ -448,7 +381,7 @@ void TestMainWindow::run_failure_shows_critical() {
 
 void TestMainWindow::run_into_default_folder() {
     const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
-    QVERIFY(choose_image(sheet));
+    QVERIFY(choose_image(*app, sheet));
     QCOMPARE(app->output_dir, DEFAULT_OUTPUT_DIR);
 #ifdef Q_OS_WIN
     if (QFileInfo::exists(u"G:/"_s))
@@ -482,8 +415,8 @@ void TestMainWindow::cancelled_dialogs_change_nothing() {
     const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
     const QString out = scratch->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(out));
-    QVERIFY(choose_image(sheet));
-    QVERIFY(choose_output_dir(out));
+    QVERIFY(choose_image(*app, sheet));
+    QVERIFY(choose_output_dir(*app, out));
     emit app->preview_label->color_picked(QColor(1, 2, 3));
     QVERIFY(click_without_dialog(app->btn_run));
 
@@ -516,13 +449,13 @@ void TestMainWindow::new_image_after_run_resets_caption() {
     const QString second = save_grid_sheet(scratch->filePath(u"second.png"_s), 4, 4);
     const QString out = scratch->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(out));
-    QVERIFY(choose_image(first));
-    QVERIFY(choose_output_dir(out));
+    QVERIFY(choose_image(*app, first));
+    QVERIFY(choose_output_dir(*app, out));
     QVERIFY(click_without_dialog(app->btn_run));
     QCOMPARE(app->btn_run->text(), DONE_CAPTION);
     const qint64 first_preview = app->preview_label->pixmap().cacheKey();
 
-    QVERIFY(choose_image(second));
+    QVERIFY(choose_image(*app, second));
     QCOMPARE(app->btn_run->text(), RUN_CAPTION);
     QVERIFY(app->preview_label->pixmap().cacheKey() != first_preview);
 }
@@ -571,7 +504,7 @@ void TestMainWindow::pick_matches_display() {
 
     const QString sheet = save_block_sheet(scratch->filePath(u"blocks.png"_s), block_cols);
     ClickableLabel* label = app->preview_label;
-    QVERIFY(choose_image(sheet));
+    QVERIFY(choose_image(*app, sheet));
     if (!window_size.isEmpty()) {
         const int opened_width = label->width();
         app->resize(1500, 1000);
