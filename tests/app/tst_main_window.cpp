@@ -5,6 +5,7 @@
 #include "app_constants.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
+#include "temporary_home.h"
 #include "window_driver.h"
 
 #include <QComboBox>
@@ -92,14 +93,13 @@ private slots:
 private:
     QFrame* settings_frame() const;
 
-    QTemporaryDir home;
+    TemporaryHome home;
     std::unique_ptr<QTemporaryDir> scratch;
     std::unique_ptr<LineStampApp> app;
 };
 
 void TestMainWindow::initTestCase() {
     QVERIFY(home.isValid());
-    qputenv("HOME", QFile::encodeName(home.path()));
 }
 
 void TestMainWindow::init() {

@@ -7,6 +7,7 @@
 #include "custom_title_bar.h"
 #include "gui_app_final_v4.h"
 #include "help_dialog.h"
+#include "temporary_home.h"
 #include "window_driver.h"
 
 #include <QAction>
@@ -46,7 +47,6 @@ class TestWindowChrome : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -62,8 +62,7 @@ private slots:
 private:
     QAction* menu_entry(const QString& text) const;
 
-    QByteArray real_home;
-    QTemporaryDir home;
+    TemporaryHome home;
     std::unique_ptr<LineStampApp> app;
 };
 
@@ -71,12 +70,6 @@ void TestWindowChrome::initTestCase() {
     // The close button closes the last window; the test run must go on.
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(home.isValid());
-    real_home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-}
-
-void TestWindowChrome::cleanupTestCase() {
-    qputenv("HOME", real_home);
 }
 
 void TestWindowChrome::init() {

@@ -2,6 +2,7 @@
 // after every rebuild, and each card's button bound to its own folder.
 
 #include "history_card.h"
+#include "temporary_home.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -42,7 +43,6 @@ class HistoryCardsTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void panel_widgets();
@@ -53,8 +53,7 @@ private slots:
     void rebuild_from_a_cards_own_click();
 
 private:
-    QTemporaryDir home;
-    QByteArray real_home;
+    TemporaryHome home;
     QWidget* right_panel = nullptr;
     HistoryPanel panel;
     QStringList opened;
@@ -64,12 +63,6 @@ private:
 // The toolkit's font machinery may write caches below the home folder.
 void HistoryCardsTest::initTestCase() {
     QVERIFY(home.isValid());
-    real_home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-}
-
-void HistoryCardsTest::cleanupTestCase() {
-    qputenv("HOME", real_home);
 }
 
 void HistoryCardsTest::init() {

@@ -3,6 +3,7 @@
 // rule that keeps the newest ten.
 
 #include "history.h"
+#include "temporary_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,6 @@ class HistoryFileTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void file_lives_in_home_folder();
     void written_form_data();
     void written_form();
@@ -94,18 +94,11 @@ private slots:
     void failure_midway_keeps_old_file();
 
 private:
-    QTemporaryDir home;
-    QByteArray real_home;
+    TemporaryHome home;
 };
 
 void HistoryFileTest::initTestCase() {
     QVERIFY(home.isValid());
-    real_home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-}
-
-void HistoryFileTest::cleanupTestCase() {
-    qputenv("HOME", real_home);
 }
 
 void HistoryFileTest::file_lives_in_home_folder() {
