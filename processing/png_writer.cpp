@@ -19,6 +19,9 @@ namespace {
 // Measured on stamps: level 5 is within 1% of level 6 in size at two thirds
 // of the time; levels below 4 grow the files by 2-5%.
 constexpr int DEFLATE_LEVEL = 5;
+// The filter trial below only compares two sizes; level 1 ranks them as level
+// 5 does on stamps, flat and shaded alike, at a third of the cost.
+constexpr int TRIAL_LEVEL = 1;
 constexpr int BPP = 4;
 constexpr uchar FILTER_NONE = 0;
 constexpr uchar FILTER_SUB = 1;
@@ -102,7 +105,11 @@ size_t compressed_size(libdeflate_compressor* c, const uchar* data, size_t size)
 // Decides between unfiltered and adaptive rows by compressing a band of rows
 // through the middle of the picture both ways: a fraction of the cost of
 // compressing the whole image twice, and it tells flat art from shading.
-bool adaptive_wins(const QImage& img, libdeflate_compressor* c) {
+bool adaptive_wins(const QImage& img) {
+    Compressor quick(libdeflate_alloc_compressor(TRIAL_LEVEL));
+    if (!quick)
+        throw std::bad_alloc();
+    libdeflate_compressor* c = quick.get();
     const int band = std::min(img.height(), 32);
     const int first = (img.height() - band) / 2;
     const size_t size = (size_t(img.width()) * BPP + 1) * band;
@@ -124,7 +131,7 @@ QByteArray encode_rgba_png(const QImage& rgba) {
     if (!compressor)
         throw std::bad_alloc();
     std::unique_ptr<uchar[]> raw(new uchar[raw_size]);
-    filter_rows(rgba, 0, int(h), adaptive_wins(rgba, compressor.get()), raw.get());
+    filter_rows(rgba, 0, int(h), adaptive_wins(rgba), raw.get());
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), raw_size);
     std::unique_ptr<char[]> packed(new char[bound]);
     const size_t packed_size =
