@@ -91,6 +91,15 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
             // sheet itself rather than a copy of it.
             QImage cell = cell_rect == sheet.rect() ? to_rgba8888(std::move(sheet))
                                                     : cut_rgba8888(sheet, cell_rect);
+            // QImage reports a failed allocation as a null image, which would
+            // otherwise become an empty stamp.
+            if (cell.isNull()) {
+                throw StampError(QStringLiteral("Not enough memory to cut a cell of %1 x %2 "
+                                                "pixels from the sheet image \"%3\"")
+                                     .arg(cell_w)
+                                     .arg(cell_h)
+                                     .arg(image_path));
+            }
             if (target_color)
                 cell = remove_background(std::move(cell), *target_color, DEFAULT_TOLERANCE);
             const QImage stamp = fit_to_size(std::move(cell), STAMP_WIDTH, STAMP_HEIGHT);
