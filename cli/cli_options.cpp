@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "check_command.h"
 #include "package_folders.h"
 
 #include <QCommandLineParser>
@@ -13,7 +14,12 @@ const QString DESCRIPTION = QStringLiteral(
     "writes the package: stamp_01.png, stamp_02.png, ..., main.png and tab.png.\n"
     "Prints the path of every stamp written, one per line.\n"
     "Without -o or --into, the package goes into LINE_STAMP_<date>_<time> in the current\n"
-    "folder; with several sheets, into LINE_STAMP_<date>_<time>/<sheet name>.");
+    "folder; with several sheets, into LINE_STAMP_<date>_<time>/<sheet name>.\n"
+    "With --zip (one sheet only), the package is also packed for upload: 01.png, 02.png, ...,\n"
+    "main.png and tab.png at the root of the ZIP, whose path is printed last.\n"
+    "\n"
+    "panelquill-cli check PATH checks a package folder or an upload ZIP against the store's\n"
+    "rules; see panelquill-cli check --help. (A sheet named \"check\" is given as ./check.)");
 
 struct Parser {
     QCommandLineParser parser;
@@ -39,15 +45,20 @@ struct Parser {
                              QStringLiteral("8")};
     QCommandLineOption key{{QStringLiteral("k"), QStringLiteral("key")},
                            QStringLiteral("Background colour to make transparent, as R,G,B "
-                                          "(each 0-255) or #RRGGBB (default 0,255,0)."),
+                                          "(each 0-255) or #RRGGBB (default 0,255,0), or auto: "
+                                          "the most common colour of the sheet's outer border."),
                            QStringLiteral("COLOUR"),
                            QStringLiteral("0,255,0")};
     QCommandLineOption no_key{QStringLiteral("no-key"),
                               QStringLiteral("Keep the background; make nothing transparent.")};
+    QCommandLineOption zip{QStringLiteral("zip"),
+                           QStringLiteral("Also write the package of the one SHEET as an upload "
+                                          "ZIP to FILE (at most 20 MB)."),
+                           QStringLiteral("FILE")};
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions({help, version, output, into, grid, count, key, no_key});
+        parser.addOptions({help, version, output, into, grid, count, key, no_key, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG or BMP."),
                                      QStringLiteral("SHEET..."));
@@ -123,6 +134,12 @@ QString check_folders(const Parser& p, CliOptions& options) {
         return QStringLiteral("--into needs a folder name.");
     if (p.parser.isSet(p.output) && options.sheets.size() > 1)
         return QStringLiteral("-o takes one sheet only; use --into for several.");
+    options.zip_file = p.parser.value(p.zip);
+    if (p.parser.isSet(p.zip) && options.zip_file.isEmpty())
+        return QStringLiteral("--zip needs a file name.");
+    // One ZIP per run keeps it plain which package went into it.
+    if (p.parser.isSet(p.zip) && options.sheets.size() > 1)
+        return QStringLiteral("--zip takes one sheet only.");
     if (options.sheets.size() > 1 || p.parser.isSet(p.into)) {
         const QString shared = shared_package_name(options.sheets);
         if (!shared.isEmpty())
@@ -139,14 +156,19 @@ QString check_values(const Parser& p, CliOptions& options) {
     if (!count)
         return QStringLiteral("The count must be a whole number, 0 or more.");
     options.count = *count;
+    if (!options.zip_file.isEmpty() && options.count == 0)
+        return QStringLiteral("--zip needs at least one stamp; the count is 0.");
     if (p.parser.isSet(p.no_key) && p.parser.isSet(p.key))
         return QStringLiteral("--no-key and -k cannot be used together.");
     if (p.parser.isSet(p.no_key)) {
         options.key.reset();
+    } else if (p.parser.value(p.key).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+        options.key.reset();
+        options.key_from_border = true;
     } else {
         options.key = parse_key(p.parser.value(p.key));
         if (!options.key)
-            return QStringLiteral("The key colour must be R,G,B (each 0-255) or #RRGGBB.");
+            return QStringLiteral("The key colour must be R,G,B (each 0-255), #RRGGBB or auto.");
     }
     return {};
 }
@@ -154,6 +176,8 @@ QString check_values(const Parser& p, CliOptions& options) {
 } // namespace
 
 CliCommand read_command_line(const QStringList& arguments) {
+    if (arguments.size() > 1 && arguments[1] == CHECK_COMMAND)
+        return read_check_command(arguments);
     Parser p;
     CliCommand command;
     command.usage = p.parser.helpText();

@@ -13,21 +13,26 @@ struct CliOptions {
     int rows = 3;
     int cols = 3;
     int count = 8;
-    // No value means the background is kept as it is (--no-key).
+    // No value means the background is kept as it is (--no-key), unless the
+    // key is taken from the sheet's border (--key auto).
     std::optional<RgbTriple> key = RgbTriple{0, 255, 0};
+    bool key_from_border = false;
     QString output_dir; // -o: the package folder of the one sheet
     QString into_dir;   // --into: the folder holding one package per sheet
+    QString zip_file;   // --zip: the upload ZIP of the one sheet's package
 };
 
-enum class CliAction { Run, ShowHelp, ShowVersion, BadUsage };
+enum class CliAction { Run, Check, ShowHelp, ShowVersion, BadUsage };
 
 struct CliCommand {
     CliAction action = CliAction::BadUsage;
     CliOptions options; // for Run
+    QString check_path; // for Check: the package folder or upload ZIP
     QString problem;    // for BadUsage: what is wrong, in one sentence
     QString usage;      // the help text, for ShowHelp and BadUsage
 };
 
 // Reads the program's arguments (the program name first, as
 // QCoreApplication::arguments() gives them). Needs a QCoreApplication.
+// "check" as the first argument starts the package check instead of a run.
 CliCommand read_command_line(const QStringList& arguments);

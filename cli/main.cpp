@@ -1,6 +1,7 @@
 // panelquill-cli: makes stamp packages from sheet images without the window,
-// for batch work and scripts.
+// for batch work and scripts, and checks packages against the store's rules.
 
+#include "check_report.h"
 #include "cli_options.h"
 #include "console.h"
 #include "package_folders.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
         print_err(command.problem + u'\n');
         print_err(command.usage.trimmed());
         return EXIT_BAD_USAGE;
+    case CliAction::Check:
+        return check_package(command.check_path);
     case CliAction::Run:
         break;
     }

@@ -2,19 +2,33 @@
 
 #include "console.h"
 #include "image_processor.h"
+#include "keying_advice.h"
+#include "package_paths.h"
+#include "sheet_border.h"
 #include "stamp_error.h"
+#include "store_rules.h"
+#include "upload_zip.h"
 
 #include <new>
 
 namespace {
 
-// Makes one package; false (after saying why on standard error) on failure.
+// Makes one package, its stamp paths in `stamps`; false (after saying why on
+// standard error) on failure.
 bool make_package(const LineStampProcessor& processor, const CliOptions& options,
-                  const QString& sheet, const QString& package_dir) {
-    QStringList stamps;
+                  const QString& sheet, const QString& package_dir, QStringList& stamps) {
+    std::optional<RgbTriple> key = options.key;
+    KeyingReport report;
     try {
-        stamps = processor.split_image(sheet, options.rows, options.cols, options.key, package_dir,
-                                       options.count);
+        // The folder before the sheet, in the order split_image takes them.
+        ensure_folder(package_dir);
+        QImage image = processor.read_sheet(sheet);
+        if (options.key_from_border) {
+            key = most_common_border_colour(image);
+            print_err(border_key_line(sheet, key));
+        }
+        stamps = processor.split_sheet(std::move(image), sheet, options.rows, options.cols, key,
+                                       package_dir, options.count, &report);
     } catch (const StampError& error) {
         print_err(QStringLiteral("error: ") + error.description());
         return false;
@@ -25,6 +39,32 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
     }
     for (const QString& stamp : stamps)
         print_out(stamp);
+    const QString warning = keying_warning(sheet, report, key, options.key_from_border);
+    if (!warning.isEmpty())
+        print_err(warning);
+    return true;
+}
+
+// Packs a finished package for upload and prints the ZIP's path; false (after
+// saying why on standard error) on failure.
+bool make_upload_zip(const QStringList& stamps, const QString& package_dir,
+                     const QString& zip_file) {
+    // Only a warning: a set of another size is still worth a ZIP to look at.
+    if (!accepted_set_size(stamps.size())) {
+        print_err(QStringLiteral("warning: the package has %1 stickers; the store takes sets of %2")
+                      .arg(stamps.size())
+                      .arg(set_sizes_text()));
+    }
+    try {
+        write_upload_zip(upload_entries(stamps, package_dir), zip_file);
+    } catch (const StampError& error) {
+        print_err(QStringLiteral("error: ") + error.description());
+        return false;
+    } catch (const std::bad_alloc&) {
+        print_err(QStringLiteral("error: Not enough memory to make the ZIP \"%1\"").arg(zip_file));
+        return false;
+    }
+    print_out(zip_file);
     return true;
 }
 
@@ -40,7 +80,11 @@ int make_packages(const CliOptions& options, const QStringList& package_dirs) {
         if (show_progress)
             print_err(
                 QStringLiteral("[%1/%2] %3").arg(i + 1).arg(options.sheets.size()).arg(sheet));
-        if (!make_package(processor, options, sheet, package_dirs[i]))
+        QStringList stamps;
+        if (!make_package(processor, options, sheet, package_dirs[i], stamps))
+            all_made = false;
+        else if (!options.zip_file.isEmpty() &&
+                 !make_upload_zip(stamps, package_dirs[i], options.zip_file))
             all_made = false;
     }
     return all_made ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "package_paths.h"
 #include "png_writer.h"
 #include "rgba_conversion.h"
+#include "sheet_border.h"
 #include "stamp_error.h"
 
 #include <QColor>
@@ -14,8 +15,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int DEFAULT_TOLERANCE = 30;
 
 // Format_RGBA8888 stores this colour as the bytes 255, 255, 255, 0.
 const QColor TRANSPARENT_WHITE(255, 255, 255, 0);
@@ -62,8 +61,29 @@ QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) c
 QStringList LineStampProcessor::split_image(const QString& image_path, int rows, int cols,
                                             std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count) const {
+    // The folder first: a run that cannot write anything fails before decoding.
     ensure_folder(output_dir);
-    QImage sheet = read_image(image_path, QStringLiteral("sheet image"));
+    return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
+                         total_count, nullptr);
+}
+
+QImage LineStampProcessor::read_sheet(const QString& image_path) const {
+    return read_image(image_path, QStringLiteral("sheet image"));
+}
+
+QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
+                                            int cols, std::optional<RgbTriple> target_color,
+                                            const QString& output_dir, int total_count,
+                                            KeyingReport* report) const {
+    ensure_folder(output_dir);
+    return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
+                         total_count, report);
+}
+
+QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image_path, int rows,
+                                              int cols, std::optional<RgbTriple> target_color,
+                                              const QString& output_dir, int total_count,
+                                              KeyingReport* report) const {
     if (rows < 1 || cols < 1) {
         throw StampError(QStringLiteral("Cannot split the sheet image \"%1\" into %2 x %3 "
                                         "cells: the grid needs at least one row and one column")
@@ -81,6 +101,11 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
                              .arg(sheet.height())
                              .arg(rows)
                              .arg(cols));
+    }
+
+    if (report) {
+        *report = KeyingReport();
+        report->border_colour = most_common_border_colour(sheet);
     }
 
     QStringList written;
@@ -101,7 +126,9 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
                                      .arg(image_path));
             }
             if (target_color)
-                cell = remove_background(std::move(cell), *target_color, DEFAULT_TOLERANCE);
+                cell = remove_background(std::move(cell), *target_color, KEY_TOLERANCE);
+            if (report)
+                report->cells.append(border_coverage(cell));
             const QImage stamp = fit_to_size(std::move(cell), STAMP_WIDTH, STAMP_HEIGHT);
             const QString path = join_path(output_dir, stamp_name(int(written.size()) + 1));
             write_rgba_png(stamp, path);

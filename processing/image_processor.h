@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,44 @@ struct RgbTriple {
     int b = 0;
 
     friend bool operator==(const RgbTriple&, const RgbTriple&) = default;
+};
+
+// How far split_image's keying reaches: a pixel whose red, green and blue each
+// lie within this much of the key colour becomes transparent.
+constexpr int KEY_TOLERANCE = 30;
+
+// The pixels of a picture's outermost rows and columns, and how many of them
+// are fully transparent.
+struct BorderCoverage {
+    qint64 transparent = 0;
+    qint64 total = 0;
+};
+
+// What keying did to a sheet. A key colour that misses the background leaves
+// the cells' borders opaque, which is what this tells the user about.
+struct KeyingReport {
+    // The most common colour of the sheet's outermost rows and columns,
+    // leaving out fully transparent pixels; none when every one of them is.
+    std::optional<RgbTriple> border_colour;
+    // The border of each stamp's cell after keying, in the order written.
+    QList<BorderCoverage> cells;
+
+    BorderCoverage all_cells() const {
+        BorderCoverage sum;
+        for (const BorderCoverage& cell : cells) {
+            sum.transparent += cell.transparent;
+            sum.total += cell.total;
+        }
+        return sum;
+    }
+
+    // Whether fewer than half of the border pixels of all the cells became
+    // transparent. Drawings often touch their cell's edge somewhere, but a
+    // background that was keyed leaves most of the border clear.
+    bool background_missed() const {
+        const BorderCoverage sum = all_cells();
+        return sum.total > 0 && sum.transparent * 2 < sum.total;
+    }
 };
 
 // Turns one sheet image into a stamp package: cuts the grid, keys the
@@ -43,4 +82,21 @@ public:
                             std::optional<RgbTriple> target_color = std::nullopt,
                             const QString& output_dir = QStringLiteral("output"),
                             int total_count = 8) const;
+
+    // The sheet image at `image_path`, decoded for split_sheet. Throws
+    // StampError when it cannot be read.
+    QImage read_sheet(const QString& image_path) const;
+
+    // split_image for a sheet that read_sheet has decoded already, so that the
+    // caller can look at it first without decoding it twice; `image_path`
+    // names it in messages. With a `report`, also tells what keying did.
+    QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
+                            std::optional<RgbTriple> target_color, const QString& output_dir,
+                            int total_count, KeyingReport* report = nullptr) const;
+
+private:
+    // split_sheet once the output folder exists.
+    QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
+                              std::optional<RgbTriple> target_color, const QString& output_dir,
+                              int total_count, KeyingReport* report) const;
 };

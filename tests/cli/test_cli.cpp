@@ -1,6 +1,7 @@
 // End-to-end tests of panelquill-cli: each runs the real binary on sheets
 // painted here and checks its exit status, its output and the files written.
 
+#include "cli_run.h"
 #include "image_processor.h"
 #include "package_paths.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,26 +23,6 @@ constexpr int CELL = 40;
 constexpr int BLOCK = 20;
 const QColor KEY_GREEN(0, 255, 0);
 const QColor BLOCK_RED(255, 0, 0);
-
-struct CliRun {
-    int exit_code = -1;
-    QStringList out_lines;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& arguments, const QString& work_dir) {
-    QProcess process;
-    process.setWorkingDirectory(work_dir);
-    process.start(QStringLiteral(PANELQUILL_CLI), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    CliRun run;
-    run.exit_code = process.exitCode();
-    run.out_lines =
-        QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 // Paints a sheet of rows x cols cells and saves it as PNG; returns its path.
 QString paint_sheet(const QString& path, int rows = 3, int cols = 3) {

@@ -1,0 +1,55 @@
+#include "check_command.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QString DESCRIPTION = QStringLiteral(
+    "Checks a package folder (stamp_01.png, ..., main.png, tab.png) or an upload ZIP\n"
+    "(01.png, ..., main.png, tab.png at its root) against the store's rules:\n"
+    "  stickers PNG, at most 370 x 320 pixels, width and height even;\n"
+    "  main.png 240 x 240 and tab.png 96 x 74 pixels;\n"
+    "  RGB colour (greyscale fails, a palette warns); the four corner pixels transparent;\n"
+    "  each file at most 1 MB (1000000 bytes); a set of 8, 16, 24, 32 or 40 stickers;\n"
+    "  in a ZIP nothing else and no subfolder, the ZIP at most 20 MB (20000000 bytes);\n"
+    "  and, as a warning only, a margin of about 10 px around each sticker's drawing.\n"
+    "Prints a line per file, OK or what FAILs or WARNs, then a summary line.\n"
+    "Exits 0 when no rule fails (warnings allowed), 1 when one does, 2 when PATH\n"
+    "cannot be read or is neither a folder nor a ZIP.");
+
+} // namespace
+
+CliCommand read_check_command(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(DESCRIPTION);
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit.")};
+    parser.addOption(help);
+    parser.addPositionalArgument(CHECK_COMMAND, QStringLiteral("Check a package."));
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("Package folder or upload ZIP."));
+
+    CliCommand command;
+    command.usage = parser.helpText();
+    if (!parser.parse(arguments)) {
+        command.problem = parser.errorText();
+        return command;
+    }
+    if (parser.isSet(help)) {
+        command.action = CliAction::ShowHelp;
+        return command;
+    }
+    // The first positional argument is "check" itself.
+    const QStringList paths = parser.positionalArguments().mid(1);
+    if (paths.isEmpty()) {
+        command.problem = QStringLiteral("No package folder or ZIP was given.");
+        return command;
+    }
+    if (paths.size() > 1) {
+        command.problem = QStringLiteral("check takes one package folder or ZIP.");
+        return command;
+    }
+    command.check_path = paths.first();
+    command.action = CliAction::Check;
+    return command;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <array>
+
+// What the sticker store accepts, as far as it is known. Sizes in bytes are
+// decimal megabytes: the stricter reading of "MB", so that a package passing
+// here passes either way.
+
+constexpr int MAX_STICKER_WIDTH = 370;
+constexpr int MAX_STICKER_HEIGHT = 320;
+constexpr QSize MAIN_IMAGE_SIZE(240, 240);
+constexpr QSize TAB_IMAGE_SIZE(96, 74);
+
+constexpr qint64 MAX_IMAGE_FILE_BYTES = 1'000'000;
+constexpr qint64 MAX_UPLOAD_ZIP_BYTES = 20'000'000;
+
+// The distance the drawing should keep from the edges of a sticker.
+constexpr int ADVISED_MARGIN = 10;
+
+// The numbers of stickers a set may have.
+constexpr std::array<int, 5> SET_SIZES{8, 16, 24, 32, 40};
+constexpr int MAX_SET_SIZE = 40;
+
+inline bool accepted_set_size(qsizetype stickers) {
+    for (const int size : SET_SIZES) {
+        if (stickers == size)
+            return true;
+    }
+    return false;
+}
+
+// "8, 16, 24, 32 or 40", for messages.
+inline QString set_sizes_text() {
+    QString text;
+    for (size_t i = 0; i < SET_SIZES.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == SET_SIZES.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        text += QString::number(SET_SIZES[i]);
+    }
+    return text;
+}
+
+// The names of the files in the upload ZIP: "01.png" to "40.png" for the
+// stickers in order, then these two.
+inline QString upload_sticker_name(int number) {
+    return QStringLiteral("%1.png").arg(number, 2, 10, QLatin1Char('0'));
+}
+inline const QString MAIN_IMAGE_NAME = QStringLiteral("main.png");
+inline const QString TAB_IMAGE_NAME = QStringLiteral("tab.png");

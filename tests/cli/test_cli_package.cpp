@@ -1,0 +1,481 @@
+// End-to-end tests of what panelquill-cli does for the upload: --zip, the
+// check command on folders and ZIPs, --key auto and the warning when the key
+// colour misses the background. Each runs the real binary.
+
+#include "cli_run.h"
+#include "processor/noisy_sheet.h"
+#include "processor/package_images.h"
+#include "processor/zip_entries.h"
+#include "upload_zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+const QColor PURE_GREEN(0, 255, 0);
+const QColor GENERATED_GREEN(8, 162, 24); // pure green as a generator painted it
+constexpr int NOISE = 3;
+// Small cells land on the stamp canvas unscaled, their drawing far from its edges.
+const QSize SMALL_CELL(40, 40);
+const QSize CANVAS(370, 320);
+
+QString stamp_name(int number) {
+    return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QStringList stamp_paths(const QString& folder, int count) {
+    QStringList paths;
+    for (int i = 1; i <= count; ++i)
+        paths.append(folder + u'/' + stamp_name(i));
+    return paths;
+}
+
+QStringList upload_names(int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    return names << QStringLiteral("main.png") << QStringLiteral("tab.png");
+}
+
+QString save(const QImage& image, const QString& path) {
+    if (!image.save(path, "PNG"))
+        qFatal("cannot save %s", qPrintable(path));
+    return path;
+}
+
+bool copy_folder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        if (!QFile::copy(from + u'/' + name, to + u'/' + name))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QColor> colour_in(const QRegularExpressionMatch& match, int first) {
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QColor(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+                  match.captured(first + 2).toInt());
+}
+
+bool near(const QColor& c, const QColor& expected, int distance) {
+    return std::abs(c.red() - expected.red()) <= distance &&
+           std::abs(c.green() - expected.green()) <= distance &&
+           std::abs(c.blue() - expected.blue()) <= distance;
+}
+
+// The first pixel of the outermost rows and columns of `image` that is not
+// fully transparent, as text; empty when there is none.
+QString opaque_border_pixel(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        for (int x = 0; x < rgba.width(); ++x) {
+            const bool border = x == 0 || y == 0 || x == rgba.width() - 1 || y == rgba.height() - 1;
+            if (border && qAlpha(rgba.pixel(x, y)) != 0)
+                return QStringLiteral("(%1, %2)").arg(x).arg(y);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class CliPackageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void help_names_zip_check_and_auto();
+    void zip_data();
+    void zip();
+    void zip_bad_usage_data();
+    void zip_bad_usage();
+    void zip_that_cannot_be_written();
+    void check_folder_data();
+    void check_folder();
+    void check_zip_data();
+    void check_zip();
+    void check_bad_usage_data();
+    void check_bad_usage();
+    void key_auto_keys_a_generated_background();
+    void keying_warning_data();
+    void keying_warning();
+
+private:
+    QTemporaryDir shared;
+    QString good_package; // 8 stamps made by the CLI from a clean green sheet
+    QString good_zip;     // its upload ZIP, made by the CLI too
+};
+
+void CliPackageTest::initTestCase() {
+    QVERIFY(shared.isValid());
+    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0),
+         shared.filePath(QStringLiteral("sheet.png")));
+    const CliRun run =
+        run_cli({QStringLiteral("-o"), QStringLiteral("good"), QStringLiteral("--zip"),
+                 QStringLiteral("good.zip"), QStringLiteral("sheet.png")},
+                shared.path());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    good_package = shared.filePath(QStringLiteral("good"));
+    good_zip = shared.filePath(QStringLiteral("good.zip"));
+}
+
+void CliPackageTest::help_names_zip_check_and_auto() {
+    const CliRun help = run_cli({QStringLiteral("--help")}, shared.path());
+    QCOMPARE(help.exit_code, 0);
+    const QString text = help.out_lines.join(u'\n');
+    for (const QString& word : {QStringLiteral("--zip <FILE>"), QStringLiteral("auto"),
+                                QStringLiteral("panelquill-cli check PATH")})
+        QVERIFY2(text.contains(word), qPrintable(word));
+
+    const CliRun check_help =
+        run_cli({QStringLiteral("check"), QStringLiteral("--help")}, shared.path());
+    QCOMPARE(check_help.exit_code, 0);
+    QCOMPARE(check_help.err, QString());
+    QVERIFY(!check_help.out_lines.isEmpty());
+    QVERIFY2(check_help.out_lines.first().endsWith(QStringLiteral(" [options] check PATH")),
+             qPrintable(check_help.out_lines.first()));
+}
+
+void CliPackageTest::zip_data() {
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stickers");
+    const QString warning = QStringLiteral(
+        "warning: the package has %1 stickers; the store takes sets of 8, 16, 24, 32 or 40\n");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("3x3, 8") << 3 << 8 << 8 << QString();
+    QTest::newRow("3x3 asked for 12: 9") << 3 << 12 << 9 << warning.arg(9);
+    QTest::newRow("4x4, 16") << 4 << 16 << 16 << QString();
+    QTest::newRow("2x2, 4") << 2 << 8 << 4 << warning.arg(4);
+}
+
+// The ZIP holds the package's files, renamed, at its root and in stamp order;
+// its path is printed after the stamps'.
+void CliPackageTest::zip() {
+    QFETCH(int, grid);
+    QFETCH(int, count);
+    QFETCH(int, stickers);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(noisy_sheet(SMALL_CELL, grid, grid, PURE_GREEN, 0), dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run =
+        run_cli({QStringLiteral("-g"), QStringLiteral("%1x%1").arg(grid), QStringLiteral("-n"),
+                 QString::number(count), QStringLiteral("-o"), QStringLiteral("pkg"),
+                 QStringLiteral("--zip"), QStringLiteral("out/up.zip"), QStringLiteral("s.png")},
+                dir.path());
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), stickers) << "out/up.zip");
+
+    const auto entries = zip_entries(dir.filePath(QStringLiteral("out/up.zip")));
+    QVERIFY(entries);
+    QCOMPARE(zip_entry_names(*entries), upload_names(stickers));
+    const QStringList sources = QStringList(run.out_lines.mid(0, stickers))
+                                << QStringLiteral("pkg/main.png") << QStringLiteral("pkg/tab.png");
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QByteArray original = read_file(dir.filePath(sources[i]));
+        QVERIFY(!original.isEmpty());
+        QVERIFY2(entries->at(i).data == original, qPrintable(sources[i]));
+    }
+}
+
+void CliPackageTest::zip_bad_usage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("two sheets") << QStringList{"--zip", "up.zip", "--into",
+                                               "all",   "a.png",  "b.png"};
+    QTest::newRow("no file name") << QStringList{"--zip=", "a.png"};
+    QTest::newRow("count 0") << QStringList{"--zip", "up.zip", "-n", "0", "a.png"};
+    QTest::newRow("auto and no key") << QStringList{"--key", "auto", "--no-key", "a.png"};
+}
+
+void CliPackageTest::zip_bad_usage() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0), dir.filePath(QStringLiteral("a.png")));
+    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0), dir.filePath(QStringLiteral("b.png")));
+
+    const CliRun run = run_cli(arguments, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out_lines, QStringList());
+    QVERIFY(run.err.contains(QStringLiteral("\nUsage: ")));
+    QCOMPARE(folder_entries(dir.path()), (QStringList{"a.png", "b.png"}));
+}
+
+// The package is made and listed; only the ZIP fails, and the run with it.
+void CliPackageTest::zip_that_cannot_be_written() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0), dir.filePath(QStringLiteral("s.png")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.zip")));
+
+    const CliRun run =
+        run_cli({QStringLiteral("-o"), QStringLiteral("pkg"), QStringLiteral("--zip"),
+                 QStringLiteral("taken.zip"), QStringLiteral("s.png")},
+                dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 8));
+    QVERIFY2(run.err.startsWith(QStringLiteral("error: Cannot write the upload ZIP \"taken.zip\"")),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 1);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken.zip"))).isDir());
+}
+
+void CliPackageTest::check_folder_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("line"); // the start of the one line that is not OK
+
+    QTest::newRow("good") << "none" << 0 << QString();
+    QTest::newRow("wrong size") << "wrong size" << 1
+                                << "main.png: FAIL 200 x 200 pixels, must be 240 x 240";
+    QTest::newRow("odd dimensions")
+        << "odd dimensions" << 1
+        << "stamp_02.png: FAIL 369 x 320 pixels, width and height must be even";
+    QTest::newRow("opaque corner")
+        << "opaque corner" << 1 << "stamp_03.png: FAIL not transparent at the corner (0, 0)";
+    QTest::newRow("drawing touching the edge")
+        << "touching" << 0 << "stamp_04.png: WARN the drawing touches the edge";
+    QTest::newRow("file over 1 MB")
+        << "over 1 MB" << 1 << "stamp_05.png: FAIL 1100000 bytes, more than 1000000 (1 MB)";
+    QTest::newRow("greyscale") << "greyscale" << 1
+                               << "stamp_06.png: FAIL greyscale, must be RGB colour";
+    QTest::newRow("not a PNG") << "not a PNG" << 1 << "stamp_07.png: FAIL not a PNG file";
+    QTest::newRow("set of 9")
+        << "set of 9" << 1 << "pkg: FAIL 9 stickers, the store takes sets of 8, 16, 24, 32 or 40";
+    QTest::newRow("no tab") << "no tab" << 1 << "pkg: FAIL tab.png is missing";
+}
+
+// One fault at a time in a package the CLI made: the line of the file at fault
+// says what is wrong and every other line stays OK.
+void CliPackageTest::check_folder() {
+    QFETCH(QString, fault);
+    QFETCH(int, exit_code);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pkg = dir.filePath(QStringLiteral("pkg"));
+    QVERIFY(copy_folder(good_package, pkg));
+    const auto file = [&pkg](const QString& name) { return pkg + u'/' + name; };
+    const auto stamp = [&file](int number) { return QImage(file(stamp_name(number))); };
+
+    if (fault == "wrong size")
+        QVERIFY(write_file(file("main.png"), png(drawing({200, 200}, 20))));
+    else if (fault == "odd dimensions")
+        QVERIFY(write_file(file(stamp_name(2)), png(drawing({369, 320}, 40))));
+    else if (fault == "opaque corner")
+        QVERIFY(write_file(file(stamp_name(3)), png(with_pixel(stamp(3), {0, 0}, INK))));
+    else if (fault == "touching")
+        QVERIFY(write_file(file(stamp_name(4)), png(with_pixel(stamp(4), {369, 150}, INK))));
+    else if (fault == "over 1 MB")
+        QVERIFY(
+            write_file(file(stamp_name(5)), padded_png(read_file(file(stamp_name(5))), 1100000)));
+    else if (fault == "greyscale")
+        QVERIFY(write_file(file(stamp_name(6)),
+                           png(stamp(6).convertToFormat(QImage::Format_Grayscale8))));
+    else if (fault == "not a PNG")
+        QVERIFY(write_file(file(stamp_name(7)), encode_with_qt(stamp(7), "bmp")));
+    else if (fault == "set of 9")
+        QVERIFY(QFile::copy(file(stamp_name(8)), file(stamp_name(9))));
+    else if (fault == "no tab")
+        QVERIFY(QFile::remove(file("tab.png")));
+
+    const CliRun run = run_cli({QStringLiteral("check"), QStringLiteral("pkg")}, dir.path());
+    QCOMPARE(run.exit_code, exit_code);
+    QCOMPARE(run.err, QString());
+    QVERIFY(!run.out_lines.isEmpty());
+    QVERIFY2(run.out_lines.last().startsWith(QStringLiteral("summary: ")),
+             qPrintable(run.out_lines.last()));
+    int faulty = 0;
+    for (const QString& out : run.out_lines.mid(0, run.out_lines.size() - 1)) {
+        if (!line.isEmpty() && out.startsWith(line))
+            ++faulty;
+        else
+            QVERIFY2(out.endsWith(QStringLiteral(": OK")), qPrintable(out));
+    }
+    QCOMPARE(faulty, line.isEmpty() ? 0 : 1);
+}
+
+void CliPackageTest::check_zip_data() {
+    QTest::addColumn<QString>("extra"); // an entry added to the good ZIP's; empty: the ZIP itself
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("good ZIP from --zip") << QString() << 0 << QString();
+    QTest::newRow("stray entry") << "notes.txt" << 1
+                                 << "notes.txt: FAIL not allowed in the upload ZIP";
+    QTest::newRow("entry in a subfolder")
+        << "stickers/09.png" << 1 << "stickers/09.png: FAIL in a subfolder";
+}
+
+void CliPackageTest::check_zip() {
+    QFETCH(QString, extra);
+    QFETCH(int, exit_code);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip_path = dir.filePath(QStringLiteral("upload.zip"));
+    if (extra.isEmpty()) {
+        QVERIFY(QFile::copy(good_zip, zip_path));
+    } else {
+        QList<UploadEntry> entries = upload_entries(stamp_paths(good_package, 8), good_package);
+        entries.append({extra, good_package + QStringLiteral("/stamp_01.png")});
+        QVERIFY(write_file(zip_path, build_zip(entries)));
+    }
+
+    const CliRun run = run_cli({QStringLiteral("check"), QStringLiteral("upload.zip")}, dir.path());
+    QCOMPARE(run.exit_code, exit_code);
+    QCOMPARE(run.err, QString());
+    QStringList expected;
+    for (const QString& name : upload_names(8))
+        expected.append(name + QStringLiteral(": OK"));
+    if (!line.isEmpty()) {
+        QCOMPARE(run.out_lines.size(), expected.size() + 3);
+        QVERIFY2(run.out_lines[expected.size()].startsWith(line),
+                 qPrintable(run.out_lines[expected.size()]));
+        expected.append(run.out_lines[expected.size()]);
+    }
+    const qsizetype files = expected.size();
+    expected << QStringLiteral("upload.zip: OK")
+             << QStringLiteral("summary: 8 stickers, %1 files checked; %2 failure%3, 0 warnings")
+                    .arg(files)
+                    .arg(line.isEmpty() ? 0 : 1)
+                    .arg(line.isEmpty() ? "s" : "");
+    QCOMPARE(run.out_lines, expected);
+}
+
+void CliPackageTest::check_bad_usage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("usage"); // whether the usage is printed, or an error alone
+    QTest::newRow("no path") << QStringList{"check"} << true;
+    QTest::newRow("two paths") << QStringList{"check", "pkg", "pkg"} << true;
+    QTest::newRow("unknown option") << QStringList{"check", "--frobnicate", "pkg"} << true;
+    QTest::newRow("missing path") << QStringList{"check", "missing"} << false;
+    QTest::newRow("text file") << QStringList{"check", "notes.txt"} << false;
+    QTest::newRow("ZIP cut short") << QStringList{"check", "cut.zip"} << false;
+}
+
+void CliPackageTest::check_bad_usage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, usage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copy_folder(good_package, dir.filePath(QStringLiteral("pkg"))));
+    QVERIFY(write_file(dir.filePath(QStringLiteral("notes.txt")), "not a package\n"));
+    const QByteArray zip = read_file(good_zip);
+    QVERIFY(write_file(dir.filePath(QStringLiteral("cut.zip")), zip.left(zip.size() / 2)));
+
+    const CliRun run = run_cli(arguments, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out_lines, QStringList());
+    QCOMPARE(run.err.contains(QStringLiteral("\nUsage: ")), usage);
+    if (!usage)
+        QVERIFY2(run.err.startsWith(QStringLiteral("error: ")), qPrintable(run.err));
+}
+
+// A background that came out as (8, 162, 24) with noise is keyed away
+// entirely when the key is taken from the sheet's border, and the drawing
+// stays.
+void CliPackageTest::key_auto_keys_a_generated_background() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Cells of the canvas size land unscaled and fill it: the stamp's border
+    // is the cell's.
+    save(noisy_sheet(CANVAS, 2, 2, GENERATED_GREEN, NOISE), dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run =
+        run_cli({QStringLiteral("--key"), QStringLiteral("auto"), QStringLiteral("-g"),
+                 QStringLiteral("2x2"), QStringLiteral("-n"), QStringLiteral("4"),
+                 QStringLiteral("-o"), QStringLiteral("pkg"), QStringLiteral("s.png")},
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    const QRegularExpression key_line(QStringLiteral(
+        "^key colour from the border of \"s\\.png\": \\((\\d+), (\\d+), (\\d+)\\)\\n$"));
+    const std::optional<QColor> key = colour_in(key_line.match(run.err), 1);
+    QVERIFY2(key, qPrintable(run.err));
+    QVERIFY2(near(*key, GENERATED_GREEN, NOISE), qPrintable(run.err));
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 4));
+    for (const QString& path : run.out_lines) {
+        const QImage stamp(dir.filePath(path));
+        QCOMPARE(stamp.size(), CANVAS);
+        QCOMPARE(opaque_border_pixel(stamp), QString());
+        QCOMPARE(stamp.pixelColor(CANVAS.width() / 2, CANVAS.height() / 2), DRAWING_RED);
+    }
+}
+
+void CliPackageTest::keying_warning_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("warning"); // a pattern for the warning; empty: no warning
+
+    const QString missed_colour = QStringLiteral(
+        "^warning: the background of \"s\\.png\" looks like \\((\\d+), (\\d+), (\\d+)\\), which "
+        "is outside the key colour's tolerance \\(only 0% of the cell borders became "
+        "transparent\\); try --key (\\d+),(\\d+),(\\d+) or --key auto\\n$");
+    // Of the first 8 cells of 40 x 40, 397 of 1248 border pixels lie on the
+    // sheet's edge.
+    const QString missed_cells = QStringLiteral(
+        "^warning: only 31% of the cell borders of \"s\\.png\" became transparent; the background "
+        "may not be one flat colour, or the drawings may fill their cells\\n$");
+    QTest::newRow("generated green, default key") << "generated" << QStringList{} << missed_colour;
+    QTest::newRow("generated green, key as found")
+        << "generated" << QStringList{"-k", "8,162,24"} << QString();
+    QTest::newRow("clean green, default key") << "clean" << QStringList{} << QString();
+    QTest::newRow("clean green, no key") << "clean" << QStringList{"--no-key"} << QString();
+    QTest::newRow("drawings filling their cells") << "filled" << QStringList{} << missed_cells;
+}
+
+void CliPackageTest::keying_warning() {
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, options);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image;
+    if (sheet == "generated") {
+        image = noisy_sheet(SMALL_CELL, 3, 3, GENERATED_GREEN, NOISE);
+    } else if (sheet == "clean") {
+        image = noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0);
+    } else {
+        // Red up to a green frame round the sheet: only the sheet's edge is
+        // keyed, about a third of the cells' borders.
+        image = QImage(SMALL_CELL.width() * 3, SMALL_CELL.height() * 3, QImage::Format_RGB32);
+        image.fill(PURE_GREEN);
+        QPainter(&image).fillRect(image.rect().adjusted(1, 1, -1, -1), DRAWING_RED);
+    }
+    save(image, dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run =
+        run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg") << QStringLiteral("s.png"),
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 8));
+    if (warning.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        return;
+    }
+    const QRegularExpressionMatch match = QRegularExpression(warning).match(run.err);
+    QVERIFY2(match.hasMatch(), qPrintable(run.err));
+    if (sheet == "generated") {
+        // The colour named is the background's, and the advice is to key it.
+        const std::optional<QColor> named = colour_in(match, 1);
+        QVERIFY(named);
+        QVERIFY2(near(*named, GENERATED_GREEN, NOISE), qPrintable(run.err));
+        QCOMPARE(colour_in(match, 4), named);
+    }
+}
+
+QTEST_GUILESS_MAIN(CliPackageTest)
+#include "test_cli_package.moc"

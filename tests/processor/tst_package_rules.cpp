@@ -1,0 +1,378 @@
+// The store's rules as the package check applies them: to one image file
+// (size in bytes, format, pixels, colour type, transparent corners, margin),
+// to a package folder and to an upload ZIP (names, set size, ZIP size).
+
+#include "package_check.h"
+#include "package_images.h"
+#include "stamp_error.h"
+#include "test_images.h"
+#include "upload_zip.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Grey and alpha, colour type 4: transparent with an opaque block in the middle.
+QByteArray grey_alpha_png(QSize size, int margin) {
+    QList<QByteArray> rows;
+    for (int y = 0; y < size.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < size.width(); ++x) {
+            const bool ink = x >= margin && y >= margin && x < size.width() - margin &&
+                             y < size.height() - margin;
+            row.append(char(90)).append(ink ? char(255) : char(0));
+        }
+        rows.append(row);
+    }
+    return make_png(size.width(), size.height(), 8, 4, rows);
+}
+
+QImage palette_drawing(QSize size, int margin) {
+    QImage img(size, QImage::Format_Indexed8);
+    img.setColorTable({qRgba(0, 0, 0, 0), INK.rgba()});
+    img.fill(0);
+    for (int y = margin; y < size.height() - margin; ++y) {
+        for (int x = margin; x < size.width() - margin; ++x)
+            img.setPixel(x, y, 1);
+    }
+    return img;
+}
+
+QStringList texts(const QList<Finding>& findings, const QString& prefix = {}) {
+    QStringList out;
+    for (const Finding& finding : findings) {
+        out.append(prefix +
+                   (finding.severity == Severity::Failure ? QStringLiteral("FAIL ")
+                                                          : QStringLiteral("WARN ")) +
+                   finding.text);
+    }
+    return out;
+}
+
+// Every finding of a check as "name: FAIL text", the whole package's named
+// "whole", in the order of the files.
+QStringList all_texts(const PackageCheck& check) {
+    QStringList out;
+    for (const CheckedFile& file : check.files)
+        out += texts(file.findings, file.name + QStringLiteral(": "));
+    return out + texts(check.whole.findings, QStringLiteral("whole: "));
+}
+
+QStringList file_names(const PackageCheck& check) {
+    QStringList names;
+    for (const CheckedFile& file : check.files)
+        names.append(file.name);
+    return names;
+}
+
+const QString CORNERS_370 = QStringLiteral(
+    "FAIL not transparent at the corners (0, 0), (369, 0), (0, 319), (369, 319) (the background "
+    "must be)");
+const QString TOUCHES =
+    QStringLiteral("WARN the drawing touches the edge (a margin of about 10 px is advised)");
+
+} // namespace
+
+class PackageRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void image_file_data();
+    void image_file();
+    void folder_data();
+    void folder();
+    void zip_data();
+    void zip();
+    void zip_size_limit();
+    void damaged_zip_entry();
+    void not_a_zip();
+
+private:
+    // Writes `names` into a ZIP (each with a good file of its kind) at `zip_path`.
+    void write_zip(const QStringList& names, const QString& zip_path);
+
+    QTemporaryDir tmp;
+    QString sticker_file;
+    QString main_file;
+    QString tab_file;
+};
+
+void PackageRulesTest::initTestCase() {
+    QVERIFY(tmp.isValid());
+    sticker_file = tmp.filePath(QStringLiteral("sticker.png"));
+    main_file = tmp.filePath(QStringLiteral("main_image.png"));
+    tab_file = tmp.filePath(QStringLiteral("tab_image.png"));
+    QVERIFY(write_file(sticker_file, png(drawing({370, 320}, 40))));
+    QVERIFY(write_file(main_file, png(drawing({240, 240}, 20))));
+    QVERIFY(write_file(tab_file, png(drawing({96, 74}, 5))));
+}
+
+void PackageRulesTest::image_file_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("file_size"); // -1: the size of `bytes`
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QStringList>("expected");
+
+    const int sticker = int(ImageRole::Sticker);
+    const int main = int(ImageRole::Main);
+    const int tab = int(ImageRole::Tab);
+    const QByteArray good = png(drawing({370, 320}, 40));
+    const QStringList none;
+
+    QTest::newRow("good sticker") << good << qint64(-1) << sticker << none;
+    QTest::newRow("smaller even sticker")
+        << png(drawing({200, 100}, 10)) << qint64(-1) << sticker << none;
+    QTest::newRow("sticker too wide")
+        << png(drawing({372, 320}, 40)) << qint64(-1) << sticker
+        << QStringList{"FAIL 372 x 320 pixels, larger than 370 x 320"};
+    QTest::newRow("sticker too tall")
+        << png(drawing({370, 322}, 40)) << qint64(-1) << sticker
+        << QStringList{"FAIL 370 x 322 pixels, larger than 370 x 320"};
+    QTest::newRow("odd width") << png(drawing({369, 320}, 40)) << qint64(-1) << sticker
+                               << QStringList{
+                                      "FAIL 369 x 320 pixels, width and height must be even"};
+    QTest::newRow("odd height") << png(drawing({200, 101}, 20)) << qint64(-1) << sticker
+                                << QStringList{
+                                       "FAIL 200 x 101 pixels, width and height must be even"};
+    QTest::newRow("good main") << png(drawing({240, 240}, 20)) << qint64(-1) << main << none;
+    QTest::newRow("main too small") << png(drawing({240, 238}, 20)) << qint64(-1) << main
+                                    << QStringList{"FAIL 240 x 238 pixels, must be 240 x 240"};
+    QTest::newRow("good tab") << png(drawing({96, 74}, 5)) << qint64(-1) << tab << none;
+    QTest::newRow("tab turned") << png(drawing({74, 96}, 5)) << qint64(-1) << tab
+                                << QStringList{"FAIL 74 x 96 pixels, must be 96 x 74"};
+    // The margin is a sticker rule only.
+    QTest::newRow("main drawn to the edge")
+        << png(drawing({240, 240}, 0)) << qint64(-1) << main
+        << QStringList{"FAIL not transparent at the corners (0, 0), (239, 0), (0, 239), (239, "
+                       "239) (the background must be)"};
+    QTest::newRow("one opaque corner")
+        << png(with_pixel(drawing({370, 320}, 40), {369, 319}, INK)) << qint64(-1) << sticker
+        << QStringList{"FAIL not transparent at the corner (369, 319) (the background must be)",
+                       TOUCHES};
+    QTest::newRow("nearly clear corner")
+        << png(with_pixel(drawing({370, 320}, 40), {0, 0}, QColor(0, 0, 0, 1))) << qint64(-1)
+        << sticker
+        << QStringList{"FAIL not transparent at the corner (0, 0) (the background must be)",
+                       TOUCHES};
+    QTest::newRow("no alpha") << png(drawing({370, 320}, 40).convertToFormat(QImage::Format_RGB32))
+                              << qint64(-1) << sticker << QStringList{CORNERS_370, TOUCHES};
+    QTest::newRow("margin 10") << png(drawing({370, 320}, 10)) << qint64(-1) << sticker << none;
+    QTest::newRow("margin 9")
+        << png(drawing({370, 320}, 9)) << qint64(-1) << sticker
+        << QStringList{"WARN the drawing is 9 px from the edge (a margin of about 10 px is "
+                       "advised)"};
+    QTest::newRow("drawing at one edge")
+        << png(with_pixel(drawing({370, 320}, 40), {369, 100}, INK)) << qint64(-1) << sticker
+        << QStringList{TOUCHES};
+    QTest::newRow("empty sticker")
+        << png(drawing({370, 320}, 160)) << qint64(-1) << sticker
+        << QStringList{"WARN nothing visible, every pixel is transparent"};
+    QTest::newRow("greyscale")
+        << png(drawing({370, 320}, 40).convertToFormat(QImage::Format_Grayscale8)) << qint64(-1)
+        << sticker << QStringList{"FAIL greyscale, must be RGB colour", CORNERS_370, TOUCHES};
+    QTest::newRow("greyscale with alpha") << grey_alpha_png({370, 320}, 40) << qint64(-1) << sticker
+                                          << QStringList{"FAIL greyscale, must be RGB colour"};
+    QTest::newRow("palette") << png(palette_drawing({370, 320}, 40)) << qint64(-1) << sticker
+                             << QStringList{"WARN palette colour, RGBA is the safe choice"};
+    QTest::newRow("exactly 1 MB") << padded_png(good, 1000000) << qint64(-1) << sticker << none;
+    QTest::newRow("one byte over 1 MB")
+        << padded_png(good, 1000001) << qint64(-1) << sticker
+        << QStringList{"FAIL 1000001 bytes, more than 1000000 (1 MB)"};
+    QTest::newRow("too large to read")
+        << QByteArray() << qint64(70000000) << sticker
+        << QStringList{"FAIL 70000000 bytes, more than 1000000 (1 MB)"};
+    QTest::newRow("BMP") << encode_with_qt(drawing({370, 320}, 40), "bmp") << qint64(-1) << sticker
+                         << QStringList{"FAIL not a PNG file"};
+    QTest::newRow("empty file") << QByteArray() << qint64(-1) << sticker
+                                << QStringList{"FAIL not a PNG file"};
+    QTest::newRow("signature alone")
+        << (PNG_SIGNATURE + QByteArray(40, 'x')) << qint64(-1) << sticker
+        << QStringList{"FAIL a damaged PNG file (no valid header)"};
+    QTest::newRow("cut short") << good.left(good.size() / 2) << qint64(-1) << sticker
+                               << QStringList{"FAIL a damaged PNG file (it cannot be decoded)"};
+}
+
+void PackageRulesTest::image_file() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, file_size);
+    QFETCH(int, role);
+    QFETCH(QStringList, expected);
+    const qint64 size = file_size < 0 ? bytes.size() : file_size;
+    QCOMPARE(texts(check_image_file(bytes, size, ImageRole(role))), expected);
+}
+
+void PackageRulesTest::folder_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QStringList>("expected");
+
+    QStringList eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.append(QStringLiteral("stamp_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    const QStringList package = eight + QStringList{"main.png", "tab.png"};
+
+    QTest::newRow("good") << package << package << QStringList{};
+    // The ZIP, notes and names split_image never writes are no part of it.
+    QTest::newRow("other files left out")
+        << package + QStringList{"upload.zip", "notes.txt", "stamp_1.png", "stamp_009.png"}
+        << package << QStringList{};
+    QStringList gap = package;
+    gap.removeAll(QStringLiteral("stamp_03.png"));
+    QTest::newRow("a gap")
+        << gap << gap
+        << QStringList{"whole: FAIL stamp_03.png is missing",
+                       "whole: FAIL 7 stickers, the store takes sets of 8, 16, 24, 32 or 40"};
+    QTest::newRow("no main, no tab")
+        << eight << eight
+        << QStringList{"whole: FAIL main.png is missing", "whole: FAIL tab.png is missing"};
+    QTest::newRow("nothing") << QStringList{} << QStringList{}
+                             << QStringList{"whole: FAIL 0 stickers, the store takes sets of 8, "
+                                            "16, 24, 32 or 40",
+                                            "whole: FAIL main.png is missing",
+                                            "whole: FAIL tab.png is missing"};
+    QStringList sixteen = package;
+    for (int i = 9; i <= 16; ++i)
+        sixteen.insert(i - 1, QStringLiteral("stamp_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    QTest::newRow("sixteen") << sixteen << sixteen << QStringList{};
+}
+
+void PackageRulesTest::folder() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, checked);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& name : names) {
+        const QString source = name == QStringLiteral("main.png")  ? main_file
+                               : name == QStringLiteral("tab.png") ? tab_file
+                                                                   : sticker_file;
+        QVERIFY(QFile::copy(source, dir.filePath(name)));
+    }
+
+    const PackageCheck check = check_package_folder(dir.path());
+
+    QCOMPARE(file_names(check), checked);
+    QCOMPARE(all_texts(check), expected);
+    QCOMPARE(check.whole.name, dir.path());
+}
+
+void PackageRulesTest::write_zip(const QStringList& names, const QString& zip_path) {
+    QList<UploadEntry> entries;
+    for (const QString& name : names) {
+        entries.append({name, name == QStringLiteral("main.png")  ? main_file
+                              : name == QStringLiteral("tab.png") ? tab_file
+                                                                  : sticker_file});
+    }
+    QVERIFY(write_file(zip_path, build_zip(entries)));
+}
+
+void PackageRulesTest::zip_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+
+    QStringList stickers;
+    for (int i = 1; i <= 8; ++i)
+        stickers.append(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    const QStringList package = stickers + QStringList{"main.png", "tab.png"};
+    const QString not_allowed = QStringLiteral(
+        ": FAIL not allowed in the upload ZIP (only 01.png to 40.png, main.png and tab.png)");
+    const QString seven =
+        QStringLiteral("whole: FAIL 7 stickers, the store takes sets of 8, 16, 24, 32 or 40");
+
+    QTest::newRow("good") << package << QStringList{};
+    QTest::newRow("main and tab first")
+        << QStringList{"main.png", "tab.png"} + stickers << QStringList{};
+    QTest::newRow("stray text file")
+        << package + QStringList{"readme.txt"} << QStringList{"readme.txt" + not_allowed};
+    for (const QString name : {"41.png", "1.png", "001.png", "01.PNG", "stamp_01.png", "Main.png"})
+        QTest::addRow("stray %s", qPrintable(name))
+            << package + QStringList{name} << QStringList{name + not_allowed};
+    QTest::newRow("sticker in a subfolder")
+        << QStringList{stickers.mid(0, 7)} + QStringList{"stickers/08.png", "main.png", "tab.png"}
+        << QStringList{"stickers/08.png: FAIL in a subfolder, the ZIP must hold only files at its "
+                       "root",
+                       seven};
+    QTest::newRow("folder entry")
+        << package + QStringList{"stickers/"}
+        << QStringList{"stickers/: FAIL a folder, the ZIP must hold only files at its root"};
+    QTest::newRow("a gap") << QStringList{"01.png", "02.png", "04.png", "05.png",   "06.png",
+                                          "07.png", "08.png", "09.png", "main.png", "tab.png"}
+                           << QStringList{"whole: FAIL 03.png is missing"};
+    QTest::newRow("only stickers")
+        << stickers
+        << QStringList{"whole: FAIL main.png is missing", "whole: FAIL tab.png is missing"};
+}
+
+void PackageRulesTest::zip() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip_path = dir.filePath(QStringLiteral("upload.zip"));
+    write_zip(names, zip_path);
+
+    const PackageCheck check = check_upload_zip(zip_path);
+
+    QCOMPARE(all_texts(check), expected);
+    QCOMPARE(check.whole.name, zip_path);
+}
+
+void PackageRulesTest::zip_size_limit() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip_path = dir.filePath(QStringLiteral("upload.zip"));
+    QStringList names{"main.png", "tab.png"};
+    for (int i = 1; i <= 8; ++i)
+        names.append(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    write_zip(names, zip_path);
+    const qint64 size = QFileInfo(zip_path).size();
+
+    QCOMPARE(all_texts(check_upload_zip(zip_path, size)), QStringList());
+    QCOMPARE(all_texts(check_upload_zip(zip_path, size - 1)),
+             QStringList{QStringLiteral("whole: FAIL %1 bytes, more than the %2 bytes the store "
+                                        "accepts for the ZIP")
+                             .arg(size)
+                             .arg(size - 1)});
+}
+
+// A ZIP whose names are right but whose data is damaged fails that entry.
+void PackageRulesTest::damaged_zip_entry() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip_path = dir.filePath(QStringLiteral("upload.zip"));
+    write_zip({"01.png", "main.png", "tab.png"}, zip_path);
+    QByteArray bytes = read_file(zip_path);
+    // The first entry's data follows its 30-byte local header, its name and an
+    // extra field; a byte in the middle of it is flipped.
+    const auto le = [&bytes](int at, int size) {
+        quint32 v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = v << 8 | uchar(bytes[at + i]);
+        return qsizetype(v);
+    };
+    const qsizetype data_at = 30 + le(26, 2) + le(28, 2);
+    const qsizetype flip_at = data_at + le(18, 4) / 2;
+    bytes[flip_at] = char(~bytes[flip_at]);
+    QVERIFY(write_file(zip_path, bytes));
+
+    const PackageCheck check = check_upload_zip(zip_path);
+
+    QCOMPARE(file_names(check), (QStringList{"01.png", "main.png", "tab.png"}));
+    QCOMPARE(check.files[0].findings.size(), 1);
+    QVERIFY2(
+        check.files[0].findings[0].text.startsWith(QStringLiteral("cannot be read from the ZIP: ")),
+        qPrintable(check.files[0].findings[0].text));
+    QVERIFY(check.files[1].findings.isEmpty());
+}
+
+void PackageRulesTest::not_a_zip() {
+    QVERIFY_THROWS_EXCEPTION(StampError, check_upload_zip(sticker_file));
+    QVERIFY_THROWS_EXCEPTION(StampError, check_upload_zip(tmp.filePath(QStringLiteral("none"))));
+    QVERIFY_THROWS_EXCEPTION(StampError,
+                             check_package_folder(tmp.filePath(QStringLiteral("none"))));
+}
+
+QTEST_GUILESS_MAIN(PackageRulesTest)
+#include "tst_package_rules.moc"
