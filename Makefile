@@ -1,11 +1,16 @@
 # The commands a newcomer types. Each installs what is missing first.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzz target runs: in `make fuzz`, and as part of `make test`.
+FUZZ_SECONDS ?= 300
+TEST_FUZZ_SECONDS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CLI := $(BUILD_DIR)/cli/panelquill-cli
 SAMPLE := examples/sample_sheet.png
 DEMO_DIR ?= demo-output
 
-.PHONY: all deps configure build test demo sample bench run clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench run clean
 
 all: build
 
@@ -18,8 +23,28 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) -- --no-print-directory
 
-test: build
+# AddressSanitizer and UndefinedBehaviorSanitizer, with the same tests.
+sanitize-build: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELQUILL_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) -- --no-print-directory
+
+# The libFuzzer targets, built with clang.
+fuzz-build: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANELQUILL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) -- --no-print-directory
+
+# Every test in the normal build, again with the sanitizers, then each fuzz
+# target for a short while.
+test: build sanitize-build fuzz-build
+	@echo "== tests"
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@echo "== fuzzing, $(TEST_FUZZ_SECONDS) s per target"
+	FUZZ_BUILD_DIR=$(abspath $(FUZZ_DIR)) scripts/run-fuzzers $(TEST_FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	FUZZ_BUILD_DIR=$(abspath $(FUZZ_DIR)) scripts/run-fuzzers $(FUZZ_SECONDS)
 
 demo: build
 	@mkdir -p $(DEMO_DIR)
@@ -39,4 +64,4 @@ run: configure
 	$(BUILD_DIR)/app/panelquill
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -79,18 +79,30 @@ bool bmp_cut_short(QFile& file) {
     if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
         return false;
     const qint64 row_bytes = (bits * std::abs(width) + 31) / 32 * 4;
-    return file.size() < pixels_at + row_bytes * std::abs(height);
+    const qint64 rows = std::abs(height);
+    const qint64 available = file.size() - pixels_at;
+    // Compared by division: the product of two lying header fields overflows.
+    return available < 0 || (rows > 0 && row_bytes > available / rows);
 }
 
 void check_size(const QSize& size, const QString& what, const QString& path) {
     if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
         fail(what, path,
-             QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (16384 x 16384) "
+             QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (%4 x %4) "
                             "that can be processed")
                  .arg(size.width())
                  .arg(size.height())
-                 .arg(MAX_IMAGE_PIXELS));
+                 .arg(MAX_IMAGE_PIXELS)
+                 .arg(MAX_IMAGE_SIDE));
     }
+}
+
+// For the error message only: Qt's reader says no more than that it could not
+// read the image data.
+QString damage_in_png(QFile& file) {
+    if (!file.seek(0))
+        return {};
+    return png_damage(file.readAll());
 }
 
 // The common PNGs go to the fast reader; it declines anything else (a null
@@ -135,6 +147,8 @@ QImage read_image(const QString& path, const QString& what) {
     QImage image;
     DamageWatch watch;
     if (!reader.read(&image)) {
+        if (const QString damage = damage_in_png(file); !damage.isEmpty())
+            fail(what, path, QStringLiteral("the image is damaged (%1)").arg(damage));
         fail(what, path,
              QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
     }

@@ -3,8 +3,14 @@
 #include <QImage>
 #include <QString>
 
-// The largest picture that is decoded: 1 GiB as 8-bit RGBA.
-constexpr qint64 MAX_IMAGE_PIXELS = qint64(16384) * 16384;
+// The largest picture that is decoded: 1 GiB as 8-bit RGBA. Fuzzing builds
+// lower it so that a lying header costs milliseconds, not seconds.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr qint64 MAX_IMAGE_SIDE = 2048;
+#else
+constexpr qint64 MAX_IMAGE_SIDE = 16384;
+#endif
+constexpr qint64 MAX_IMAGE_PIXELS = MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
 
 // Decodes the image file at `path`, recognising its format from the content
 // rather than the name. No orientation tag is applied and no colour profile

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -170,4 +171,32 @@ QImage decode_png_fast(QByteArray file) {
         return {};
     raw.release();
     return image;
+}
+
+QString png_damage(const QByteArray& file) {
+    const auto* data = reinterpret_cast<const uchar*>(file.constData());
+    const size_t size = size_t(file.size());
+    if (size < SIGNATURE_SIZE || std::memcmp(data, SIGNATURE, SIGNATURE_SIZE) != 0)
+        return {};
+    for (size_t at = SIGNATURE_SIZE; at + 12 <= size;) {
+        const uint32_t length = be32(data + at);
+        if (length > size - at - 12)
+            break;
+        const uchar* type = data + at + 4;
+        if (libdeflate_crc32(0, type, length + 4) != be32(type + 4 + length)) {
+            // Chunk types are four letters; anything else is named vaguely.
+            const bool letters = std::all_of(type, type + 4, [](uchar c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            });
+            const QString chunk =
+                letters ? QStringLiteral("its ") +
+                              QString::fromLatin1(reinterpret_cast<const char*>(type), 4)
+                        : QStringLiteral("a");
+            return QStringLiteral("the checksum of %1 chunk does not match").arg(chunk);
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return {};
+        at += size_t(length) + 12;
+    }
+    return QStringLiteral("the file is cut short");
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 // Decodes the most common sheet files, 8-bit RGB and RGBA PNGs without
 // interlacing or transparency key, with libdeflate, which inflates several
@@ -16,3 +17,9 @@ QImage decode_png_fast(QByteArray file);
 // The width and height an 8-bit RGB or RGBA PNG declares, or an invalid size
 // when `file` is not one that decode_png_fast takes.
 QSize fast_png_size(const QByteArray& file);
+
+// Why a PNG file is structurally damaged, in words for an error message: a
+// chunk that runs past the end or a missing IEND ("the file is cut short"),
+// or a chunk whose CRC does not match. Empty when every chunk is whole, or
+// when `file` is no PNG.
+QString png_damage(const QByteArray& file);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +93,7 @@ private slots:
     void failed_save_throws_data();
     void failed_save_throws();
     void failure_midway_keeps_old_file();
+    void crash_midway_keeps_old_file();
 
 private:
     TemporaryHome home;
@@ -360,6 +362,38 @@ void HistoryFileTest::failure_midway_keeps_old_file() {
     QVERIFY(!description.isEmpty());
     QCOMPARE(file_bytes(path), old);
     QCOMPARE(listing(dir.path()), QStringList{QStringLiteral(".line_stamp_history.json")});
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+// A process killed halfway through writing the new file: the old file must
+// still be whole and load. The same save without the limit shows that the
+// kill, and nothing else, kept the new list out.
+void HistoryFileTest::crash_midway_keeps_old_file() {
+#ifdef HISTORY_SAVE_CHILD
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".line_stamp_history.json"));
+    save_history_to(path, numbered_entries(3));
+    const QByteArray old = file_bytes(path);
+
+    const auto save_in_child = [&path](const QString& size_limit) {
+        QProcess child;
+        child.start(QStringLiteral(HISTORY_SAVE_CHILD), {path, size_limit});
+        if (!child.waitForFinished(30000))
+            return QStringLiteral("hung");
+        return child.exitStatus() == QProcess::CrashExit
+                   ? QStringLiteral("killed")
+                   : QStringLiteral("exit %1").arg(child.exitCode());
+    };
+    QCOMPARE(save_in_child(QStringLiteral("4096")), QStringLiteral("killed"));
+    QCOMPARE(file_bytes(path), old);
+    QCOMPARE(load_history_from(path), numbered_entries(3));
+
+    QCOMPARE(save_in_child(QStringLiteral("0")), QStringLiteral("exit 0"));
+    const QList<HistoryEntry> saved = load_history_from(path);
+    QCOMPARE(saved.size(), 10);
+    QCOMPARE(saved.first().source, QString(1000, u'a'));
 #else
     QSKIP("needs a per-process file size limit");
 #endif

@@ -313,8 +313,56 @@ inline QByteArray make_png(int w, int h, int depth, int colour_type, const QList
     return png + png_chunk("IDAT", zlib) + png_chunk("IEND", {});
 }
 
+// The same picture as make_png() with `bytes_per_pixel`, stored Adam7
+// interlaced: seven reduced images, each row of each filtered with None.
+inline QByteArray make_interlaced_png(int w, int h, int colour_type, int bytes_per_pixel,
+                                      const QList<QByteArray>& rows) {
+    struct Pass {
+        int x0, y0, dx, dy;
+    };
+    constexpr Pass PASSES[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QByteArray raw;
+    for (const Pass& pass : PASSES) {
+        if (pass.x0 >= w)
+            continue; // a pass without columns has no rows either
+        for (int y = pass.y0; y < h; y += pass.dy) {
+            raw.append('\0');
+            for (int x = pass.x0; x < w; x += pass.dx)
+                raw.append(rows[y].mid(qsizetype(x) * bytes_per_pixel, bytes_per_pixel));
+        }
+    }
+    QByteArray ihdr = png_ihdr(quint32(w), quint32(h), 8, colour_type);
+    ihdr[8 + 12] = 1; // interlace method: Adam7
+    ihdr = png_chunk("IHDR", ihdr.mid(8, 13));
+    return PNG_SIGNATURE + ihdr + png_chunk("IDAT", qCompress(raw, 9).mid(4)) +
+           png_chunk("IEND", {});
+}
+
 // ---------------------------------------------------------------------------
 // BMP
+
+// The same uncompressed BMP stored top-down: a negative height in the header
+// and the rows in the opposite order.
+inline QByteArray as_top_down_bmp(const QByteArray& bottom_up) {
+    const auto le32 = [&bottom_up](int at) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | uchar(bottom_up[at + i]);
+        return v;
+    };
+    const quint32 pixels_at = le32(10);
+    const qint32 height = qint32(le32(22));
+    const quint32 bits = uchar(bottom_up[28]) | uchar(bottom_up[29]) << 8;
+    const qsizetype row_bytes = (qsizetype(bits) * le32(18) + 31) / 32 * 4;
+    QByteArray top_down = bottom_up.left(pixels_at);
+    for (int y = height - 1; y >= 0; --y)
+        top_down.append(bottom_up.mid(pixels_at + y * row_bytes, row_bytes));
+    const quint32 negative = quint32(-height);
+    for (int i = 0; i < 4; ++i)
+        top_down[22 + i] = char(negative >> (8 * i));
+    return top_down;
+}
 
 inline void append_le(QByteArray& out, quint32 v, int bytes) {
     for (int i = 0; i < bytes; ++i)

@@ -122,6 +122,9 @@ QByteArray one_bit_grey_png(const QImage& design) {
     return make_png(design.width(), design.height(), 1, 0, rows);
 }
 
+// Pillow's CMYK JPEG (fixtures/make_fixtures.py): the design is drawn there.
+constexpr char CMYK_FIXTURE[] = "fixtures/cmyk_sheet.jpg";
+
 QByteArray u16(int hi, int lo) {
     return QByteArray(1, char(hi)) + char(lo);
 }
@@ -138,6 +141,7 @@ private slots:
     void key_after_standard_conversion();
     void sheet_formats_data();
     void sheet_formats();
+    void cmyk_jpeg_keeps_its_colours();
     void stored_pixels_are_kept_data();
     void stored_pixels_are_kept();
     void shrunk_like_its_rgba_version_data();
@@ -288,6 +292,18 @@ void BackgroundDecodingTest::sheet_formats_data() {
                                                       u16(p.b, p.g) + u16(p.a, p.r);
                                              }))
                                  << QImage::Format_RGBA64;
+    QTest::newRow("png rgba 8 interlaced")
+        << "sheet.jpg" << make_interlaced_png(w, h, 6, 4, rows([](QByteArray& o, Rgba p) {
+                                                  o.append(char(p.r)).append(char(p.g));
+                                                  o.append(char(p.b)).append(char(p.a));
+                                              }))
+        << QImage::Format_ARGB32;
+    QTest::newRow("png rgb 8 interlaced")
+        << "sheet.jpg" << make_interlaced_png(w, h, 2, 3, rows([](QByteArray& o, Rgba p) {
+                                                  o.append(char(p.r)).append(char(p.g));
+                                                  o.append(char(p.b));
+                                              }))
+        << QImage::Format_RGB32;
     QTest::newRow("png palette 8 with tRNS")
         << "sheet.jpg" << palette_png(design, 8) << QImage::Format_Indexed8;
     QTest::newRow("png palette 4 with tRNS")
@@ -301,11 +317,13 @@ void BackgroundDecodingTest::sheet_formats_data() {
                                << encode_with_qt(design.convertToFormat(QImage::Format_Grayscale8),
                                                  "jpg", 90)
                                << QImage::Format_Grayscale8;
+    QTest::newRow("jpeg cmyk") << "sheet.png" << read_file(QFINDTESTDATA(CMYK_FIXTURE))
+                               << QImage::Format_RGB32;
     // BMP, named as PNG or JPEG.
-    QTest::newRow("bmp 24 bit") << "sheet.png"
-                                << encode_with_qt(design.convertToFormat(QImage::Format_RGB32),
-                                                  "bmp")
-                                << QImage::Format_RGB32;
+    const QByteArray bmp24 = encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "bmp");
+    QTest::newRow("bmp 24 bit bottom-up") << "sheet.png" << bmp24 << QImage::Format_RGB32;
+    QTest::newRow("bmp 24 bit top-down")
+        << "sheet.png" << as_top_down_bmp(bmp24) << QImage::Format_RGB32;
     QTest::newRow("bmp 8 bit palette")
         << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_Indexed8), "bmp")
         << QImage::Format_Indexed8;
@@ -353,6 +371,25 @@ void BackgroundDecodingTest::sheet_formats() {
                                                      .arg(fault)));
         }
     }
+}
+
+// The formats test compares with Qt's own decode; this one checks that the
+// CMYK decode itself is right, with inverted CMYK, so that green is keyed.
+void BackgroundDecodingTest::cmyk_jpeg_keeps_its_colours() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString fixture = QFINDTESTDATA(CMYK_FIXTURE);
+    QVERIFY(!fixture.isEmpty());
+    const QStringList stamps =
+        processor.split_image(fixture, 2, 2, GREEN, tmp.filePath(QStringLiteral("out")), 4);
+    QCOMPARE(stamps.size(), 4);
+    const QImage first = to_rgba(load_image(stamps[0]));
+    const QPoint cell_at(140, 130); // a 90 x 60 cell centred on its canvas
+    QCOMPARE(pixel_at(first, cell_at.x() + 2, cell_at.y() + 2).a, 0);
+    const Rgba red = pixel_at(first, cell_at.x() + 45, cell_at.y() + 30);
+    QVERIFY2(std::abs(red.r - 220) <= 12 && std::abs(red.g - 40) <= 12 &&
+                 std::abs(red.b - 60) <= 12 && red.a == 255,
+             QTest::toString(red));
 }
 
 void BackgroundDecodingTest::stored_pixels_are_kept_data() {

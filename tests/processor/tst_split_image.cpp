@@ -4,6 +4,7 @@
 
 #include "fit_geometry.h"
 #include "image_processor.h"
+#include "small_file_system.h"
 #include "stamp_error.h"
 #include "test_images.h"
 
@@ -116,6 +117,21 @@ QByteArray with_byte_flipped(QByteArray bytes, qsizetype at) {
     return bytes;
 }
 
+// The PNG with bytes in the middle of its compressed data changed and the
+// chunk's CRC made to match, so that only inflating can tell.
+QByteArray with_image_data_damaged(QByteArray png) {
+    const qsizetype idat = png.indexOf("IDAT");
+    if (idat < 4)
+        return {};
+    const quint32 length = read_u32(png, idat - 4);
+    for (qsizetype at = idat + 4 + length / 2; at < idat + 4 + length / 2 + 16; ++at)
+        png[at] = char(png[at] ^ 0x5a);
+    const quint32 crc = crc32_of(png.mid(idat, 4 + length));
+    for (int i = 0; i < 4; ++i)
+        png[idat + 4 + length + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
 // A real JPEG whose frame header claims w x h.
 QByteArray jpeg_claiming(int w, int h) {
     QByteArray jpeg = noise_jpeg();
@@ -140,6 +156,7 @@ enum Setup {
     COLS_ZERO,
     FOLDER_IN_PLACE_OF, // a folder stands where the file `named` must go
     FOLDER_READ_ONLY,
+    DISK_FULL, // the package folder is on a file system with room for two stamps
 };
 
 // Marks `remaining` for cases after which nothing may exist at output_dir.
@@ -483,10 +500,19 @@ void SplitImageTest::failures_data() {
     QTest::newRow("sheet is text")
         << int(SHEET_FILE) << QByteArray("just some text\n") << "sheet" << empty << "";
     QTest::newRow("sheet is empty") << int(SHEET_FILE) << QByteArray() << "sheet" << empty << "";
-    QTest::newRow("png cut short")
-        << int(SHEET_FILE) << truncated(png, 0.6) << "sheet" << empty << "";
+    QTest::newRow("png cut after its header")
+        << int(SHEET_FILE) << png.left(PNG_SIGNATURE.size() + 25) << "sheet" << empty
+        << "the file is cut short";
+    for (const double fraction : {0.1, 0.6, 0.999}) {
+        QTest::addRow("png cut at %.1f%%", fraction * 100)
+            << int(SHEET_FILE) << truncated(png, fraction) << "sheet" << empty
+            << "the file is cut short";
+    }
     QTest::newRow("png with a bad CRC")
-        << int(SHEET_FILE) << with_byte_flipped(png, png.size() / 2) << "sheet" << empty << "";
+        << int(SHEET_FILE) << with_byte_flipped(png, png.size() / 2) << "sheet" << empty
+        << "the checksum of its IDAT chunk does not match";
+    QTest::newRow("png with damaged image data")
+        << int(SHEET_FILE) << with_image_data_damaged(png) << "sheet" << empty << "damaged";
     for (const double fraction : {0.35, 0.6, 0.95}) {
         QTest::addRow("jpeg cut at %d%%", int(fraction * 100))
             << int(SHEET_FILE) << truncated(jpeg, fraction) << "sheet" << empty << "";
@@ -531,6 +557,9 @@ void SplitImageTest::failures_data() {
         << int(FOLDER_IN_PLACE_OF) << QByteArray() << "tab.png" << package_names(8) << "";
     QTest::newRow("read-only folder")
         << int(FOLDER_READ_ONLY) << QByteArray() << "stamp_01.png" << empty << "";
+    QTest::newRow("disk full at the third stamp")
+        << int(DISK_FULL) << QByteArray() << "stamp_03.png"
+        << QStringList{"stamp_01.png", "stamp_02.png"} << "No space left on device";
 }
 
 // A failure is a StampError naming the file concerned with a reason, and
@@ -544,6 +573,7 @@ void SplitImageTest::failures() {
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
+    SmallFileSystem disk_full; // unmounted before the folder is removed
     QString sheet = save_sheet(tmp, grid_sheet(30, 20, 3, 3));
     QVERIFY(!sheet.isEmpty());
     QString out_dir = tmp.filePath("parent/package");
@@ -592,6 +622,11 @@ void SplitImageTest::failures() {
         }
         break;
     }
+    case DISK_FULL:
+        // Two pages: each stamp of this sheet takes one.
+        if (!disk_full.mount(tmp.filePath("parent"), 8192))
+            QSKIP("no small file system can be mounted here (mounting needs root)");
+        break;
     }
 
     std::optional<StampError> error;

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpus: small sheets of every kind the decoder
+reads, a few history files and entry lists, and upload ZIPs good and bad.
+Needs Pillow (python3-pil)."""
+
+import io
+import struct
+import warnings
+import zipfile
+import zlib
+from pathlib import Path
+
+from PIL import Image, ImageDraw
+
+HERE = Path(__file__).resolve().parent
+
+
+def write(target, name, data):
+    folder = HERE / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def sheet(mode, size=(24, 16), background=(0, 255, 0)):
+    image = Image.new("RGBA", size, background + (255,))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse((2, 2, 9, 7), fill=(200, 40, 60, 255))
+    draw.rectangle((14, 9, 21, 14), fill=(20, 30, 200, 128))
+    return image if mode == "RGBA" else image.convert(mode)
+
+
+def encoded(image, fmt, **options):
+    out = io.BytesIO()
+    image.save(out, fmt, **options)
+    return out.getvalue()
+
+
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def interlaced_png(image):
+    """An Adam7 RGBA PNG; Pillow writes only non-interlaced ones."""
+    image = image.convert("RGBA")
+    w, h = image.size
+    pixels = image.tobytes()
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+              (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = bytearray()
+    for x0, y0, dx, dy in passes:
+        for y in range(y0, h, dy):
+            row = b"".join(pixels[(y * w + x) * 4:(y * w + x) * 4 + 4] for x in range(x0, w, dx))
+            if row:
+                raw += b"\0" + row
+    header = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def sixteen_bit_png(image):
+    image = image.convert("RGB")
+    w, h = image.size
+    raw = bytearray()
+    for y in range(h):
+        raw += b"\0"
+        for x in range(w):
+            for value in image.getpixel((x, y)):
+                raw += struct.pack(">H", value * 257)
+    header = struct.pack(">IIBBBBB", w, h, 16, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+def sheets():
+    # First byte: rows - 1 in bits 0-1, columns - 1 in bits 2-3, bit 4 set for
+    # no key colour. Second byte: the stamp count modulo 4.
+    two_by_two = bytes([0x05, 3])
+    three_by_two = bytes([0x06, 2])
+    unkeyed = bytes([0x15, 1])
+    yield "png-rgba", two_by_two + encoded(sheet("RGBA"), "PNG")
+    yield "png-rgb", three_by_two + encoded(sheet("RGB"), "PNG")
+    yield "png-grey", two_by_two + encoded(sheet("L"), "PNG")
+    yield "png-palette", unkeyed + encoded(sheet("RGBA").convert("P"), "PNG",
+                                           transparency=0)
+    yield "png-16bit", two_by_two + sixteen_bit_png(sheet("RGB"))
+    yield "png-interlaced", two_by_two + interlaced_png(sheet("RGBA"))
+    yield "jpeg", two_by_two + encoded(sheet("RGB"), "JPEG", quality=80)
+    yield "jpeg-progressive", three_by_two + encoded(sheet("RGB"), "JPEG", progressive=True)
+    yield "jpeg-grey", unkeyed + encoded(sheet("L"), "JPEG")
+    yield "jpeg-cmyk", two_by_two + encoded(sheet("CMYK"), "JPEG")
+    yield "bmp-24", two_by_two + encoded(sheet("RGB"), "BMP")
+    yield "bmp-8", three_by_two + encoded(sheet("RGB").convert("P"), "BMP")
+    yield "gif", two_by_two + encoded(sheet("RGB").convert("P"), "GIF")
+    yield "ppm", unkeyed + encoded(sheet("RGB"), "PPM")
+
+
+HISTORY_FILES = {
+    "two-entries": '[{"source": "C:/Users/user/\\u30b7\\u30fc\\u30c8.png", '
+                   '"output": "G:\\\\Kestrow\\\\LINE-STAMP\\\\LINE_STAMP_20250102_030405", '
+                   '"time": "LINE_STAMP_20250102_030405"}, '
+                   '{"source": "/home/a/b.png", "output": "/tmp/o", "time": "t"}]',
+    "empty-array": "[]",
+    "object": '{"source": "a", "output": "b", "time": "c"}',
+    "missing-time": '[{"source": "a", "output": "b"}]',
+    "extra-member": '[{"source": "a", "output": "b", "time": "c", "note": [1, 2, {"x": null}]}]',
+    "escapes": '[{"source": "\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\\ud83d\\ude00", '
+               '"output": "\\u00e9", "time": "\\u2603"}]',
+    "utf8-raw": '[{"source": "\u30b7\u30fc\u30c8.png", "output": "\u51fa\u529b", "time": "x"}]',
+}
+
+
+def round_trip_input(entries):
+    out = bytearray([len(entries)])
+    for entry in entries:
+        for field in entry:
+            units = field.encode("utf-16-le", "surrogatepass")
+            out.append(len(units) // 2)
+            out += units
+    return bytes(out)
+
+
+ROUND_TRIPS = {
+    "plain": [("C:/Users/user/sheet.png", "G:\\Kestrow\\LINE_STAMP_1", "LINE_STAMP_1")],
+    "japanese": [("/home/u/\u30b7\u30fc\u30c8.png", "/out/\u51fa\u529b", "t")] * 3,
+    "controls": [("\0\x01\x1f\x7f\"\\/", "\b\f\n\r\t", "\u2028\u2029\ufeff")],
+    "emoji": [("\U0001F600", "\U0001F4C1", "")],
+    "empty": [],
+}
+
+
+def sticker(size, background_alpha=0):
+    image = Image.new("RGBA", size, (255, 255, 255, background_alpha))
+    ImageDraw.Draw(image).ellipse((size[0] // 4, size[1] // 4, size[0] * 3 // 4,
+                                   size[1] * 3 // 4), fill=(200, 40, 60, 255))
+    return encoded(image, "PNG")
+
+
+def upload_zip(names_and_bytes, method=zipfile.ZIP_DEFLATED):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", method) as archive:
+        for name, data in names_and_bytes:
+            archive.writestr(name, data)
+    return out.getvalue()
+
+
+def upload_zips():
+    # Small pictures keep the seeds small; the check reports their sizes.
+    good = [("%02d.png" % n, sticker((36, 32))) for n in range(1, 9)]
+    good += [("main.png", sticker((24, 24))), ("tab.png", sticker((10, 8)))]
+    yield "set-of-8", upload_zip(good)
+    yield "stored", upload_zip(good[:2] + good[-2:], zipfile.ZIP_STORED)
+    yield "stray-and-folder", upload_zip(good[:1] + [("notes.txt", b"hi"), ("sub/02.png", good[1][1]),
+                                                     ("sub/", b"")])
+    yield "opaque-and-odd", upload_zip([("01.png", sticker((35, 31), 255))])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the duplicate name is the point
+        yield "duplicate", upload_zip(good[:1] + good[:1])
+
+
+def main():
+    for name, data in sheets():
+        write("sheet", name, data)
+    for name, text in HISTORY_FILES.items():
+        write("history_load", name, text.encode("utf-8"))
+    for name, entries in ROUND_TRIPS.items():
+        write("history_round_trip", name, round_trip_input(entries))
+    for name, data in upload_zips():
+        write("upload_zip", name, data)
+
+
+if __name__ == "__main__":
+    main()
