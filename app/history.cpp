@@ -1,11 +1,12 @@
 #include "history.h"
 
+#include "package_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -90,18 +91,6 @@ bool entries_from(const QJsonArray& array, QList<HistoryEntry>& entries) {
                            .arg(QDir::toNativeSeparators(path), reason));
 }
 
-// A full disk or a size limit shows up as a short write without an error, and
-// QSaveFile would then commit the truncated file; writing on until the write
-// itself fails brings out the reason. Unwinding discards the unfinished file.
-void write_all(QSaveFile& file, const QString& path, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            fail_to_save(path, file.errorString());
-        done += written;
-    }
-}
-
 } // namespace
 
 QString history_file_path() {
@@ -158,11 +147,6 @@ QList<HistoryEntry> load_history_from(const QString& path) {
 }
 
 void save_history_to(const QString& path, const QList<HistoryEntry>& entries) {
-    // Unbuffered, so that a short write shows here rather than inside commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail_to_save(path, file.errorString());
-    write_all(file, path, history_json(entries));
-    if (!file.commit())
-        fail_to_save(path, file.errorString());
+    if (const QString why = replace_file(path, history_json(entries)); !why.isEmpty())
+        fail_to_save(path, why);
 }

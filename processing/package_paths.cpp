@@ -3,6 +3,7 @@
 #include "stamp_error.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -57,4 +58,23 @@ void ensure_folder(const QString& path) {
     std::filesystem::create_directories(target, error);
     if (error)
         fail(QString::fromLocal8Bit(error.message()));
+}
+
+QString replace_file(const QString& path, const QByteArray& bytes) {
+    // Unbuffered and in a loop: a full disk or a size limit shows up as a
+    // short write without an error, and QSaveFile would then commit the cut
+    // file; writing on until the write itself fails brings out the reason.
+    // Returning early discards the unfinished file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return file.errorString();
+        done += written;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }

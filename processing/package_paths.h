@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // `dir` and `name` joined by the platform's separator (a backslash on Windows,
@@ -11,3 +12,8 @@ QString join_path(const QString& dir, const QString& name);
 // exists there; leaves whatever exists alone. Throws StampError with the
 // system's reason when the folder cannot be made.
 void ensure_folder(const QString& path);
+
+// Replaces the file at `path` with `bytes` through a new file renamed over it,
+// so that the file is either whole or as it was. Returns the system's reason
+// when it fails, nothing when it worked.
+QString replace_file(const QString& path, const QByteArray& bytes);

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -139,16 +138,6 @@ void write_upload_zip(const QList<UploadEntry>& entries, const QString& zip_path
                  .arg(max_bytes));
     }
     ensure_folder(QFileInfo(zip_path).path());
-    // QSaveFile writes to a temporary file beside the target and renames it
-    // when complete, so no partial ZIP is ever seen under the name.
-    QSaveFile file(zip_path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (file.write(zip) != zip.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    if (const QString why = replace_file(zip_path, zip); !why.isEmpty())
         fail(why);
-    }
-    if (!file.commit())
-        fail(file.errorString());
 }

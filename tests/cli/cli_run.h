@@ -13,10 +13,17 @@ struct CliRun {
     QString err;
 };
 
-inline CliRun run_cli(const QStringList& arguments, const QString& work_dir) {
+// `launcher`, when given, is a program with its arguments that starts the CLI
+// (setpriv, to run it as another user).
+inline CliRun run_cli(const QStringList& arguments, const QString& work_dir,
+                      const QStringList& launcher = {}) {
     QProcess process;
     process.setWorkingDirectory(work_dir);
-    process.start(QStringLiteral(PANELQUILL_CLI), arguments);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(PANELQUILL_CLI), arguments);
+    else
+        process.start(launcher.first(),
+                      launcher.mid(1) + QStringList{QStringLiteral(PANELQUILL_CLI)} + arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     CliRun run;

@@ -35,25 +35,18 @@ void CliRightsTest::read_only_output_folder() {
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther));
 
-    QString program = QStringLiteral(PANELQUILL_CLI);
-    QStringList arguments{QStringLiteral("-o"), locked, sheet};
+    QStringList launcher;
     if (geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("running as root without setpriv to drop the rights");
-        arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups"), program} +
-                    arguments;
-        program = setpriv;
+        launcher = QStringList{setpriv, QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
     }
-    QProcess process;
-    process.start(program, arguments);
-    QVERIFY(process.waitForFinished(60000));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == 1, qPrintable(err));
-    QVERIFY2(err.contains(locked + QStringLiteral("/stamp_01.png")), qPrintable(err));
-    QVERIFY2(err.contains(QStringLiteral("Permission denied")), qPrintable(err));
+    const CliRun run = run_cli({QStringLiteral("-o"), locked, sheet}, tmp.path(), launcher);
+    QVERIFY2(run.exit_code == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains(locked + QStringLiteral("/stamp_01.png")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Permission denied")), qPrintable(run.err));
     QVERIFY(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 

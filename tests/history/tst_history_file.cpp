@@ -2,6 +2,7 @@
 // touching the file, saves that fail without losing the old file, and the
 // rule that keeps the newest ten.
 
+#include "file_size_limit.h"
 #include "history.h"
 #include "temporary_home.h"
 
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -336,7 +335,7 @@ void HistoryFileTest::failed_save_throws() {
 // The file size limit binds root as well, and cuts the write off halfway: the
 // old file must come through it whole.
 void HistoryFileTest::failure_midway_keeps_old_file() {
-#ifdef Q_OS_UNIX
+#ifdef PANELQUILL_HAS_FILE_SIZE_LIMIT
     constexpr rlim_t LIMIT = 4096;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral(".line_stamp_history.json"));
@@ -347,19 +346,15 @@ void HistoryFileTest::failure_midway_keeps_old_file() {
         entry.source = QString(1000, u'x');
     QVERIFY(history_json(large).size() > qsizetype(LIMIT));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur <= LIMIT)
-        QSKIP("the file size limit is already lower than this test needs");
-    rlimit lowered = saved;
-    lowered.rlim_cur = LIMIT;
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    const QString description = save_failure(path, large);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous_handler);
+    QString description;
+    {
+        FileSizeLimit size_limit;
+        if (!size_limit.lower_to(LIMIT))
+            QSKIP("the file size limit is already lower than this test needs");
+        description = save_failure(path, large);
+    }
 
-    QVERIFY(!description.isEmpty());
+    QVERIFY2(description.contains(QStringLiteral("too large")), qPrintable(description));
     QCOMPARE(file_bytes(path), old);
     QCOMPARE(listing(dir.path()), QStringList{QStringLiteral(".line_stamp_history.json")});
 #else

@@ -2,6 +2,7 @@
 // that their bytes arrive unchanged, and that a ZIP over the size limit, or
 // one that cannot be made, leaves nothing behind.
 
+#include "file_size_limit.h"
 #include "image_processor.h"
 #include "stamp_error.h"
 #include "test_images.h"
@@ -40,6 +41,7 @@ private slots:
     void size_limit_data();
     void size_limit();
     void unreadable_file_writes_nothing();
+    void write_cut_off_keeps_earlier_zip();
 
 private:
     // A package of `count` stamps from a sheet of flat cells; its stamp paths.
@@ -163,6 +165,40 @@ void UploadZipTest::unreadable_file_writes_nothing() {
     QVERIFY(!QFile::exists(zip_path));
     QCOMPARE(folder_entries(tmp->path()),
              (QStringList{QStringLiteral("pkg"), QStringLiteral("sheet.png")}));
+}
+
+// A file size limit, like a full disk, cuts the write off halfway: the error
+// must say why, and the earlier ZIP must come through whole.
+void UploadZipTest::write_cut_off_keeps_earlier_zip() {
+#ifdef PANELQUILL_HAS_FILE_SIZE_LIMIT
+    const QString folder = tmp->filePath(QStringLiteral("pkg"));
+    const QList<UploadEntry> entries = upload_entries(make_package(8, folder), folder);
+    const rlim_t limit = rlim_t(build_zip(entries).size() / 2);
+    QVERIFY(QDir(tmp->path()).mkdir(QStringLiteral("out")));
+    const QString zip_path = tmp->filePath(QStringLiteral("out/upload.zip"));
+    const QByteArray earlier("an earlier upload");
+    QVERIFY(write_file(zip_path, earlier));
+
+    QString description;
+    {
+        FileSizeLimit size_limit;
+        if (!size_limit.lower_to(limit))
+            QSKIP("the file size limit is already lower than this test needs");
+        try {
+            write_upload_zip(entries, zip_path);
+        } catch (const StampError& error) {
+            description = error.description();
+        }
+    }
+
+    QVERIFY2(description.contains(zip_path) && description.contains(QStringLiteral("too large")),
+             qPrintable(description));
+    QCOMPARE(read_file(zip_path), earlier);
+    QCOMPARE(folder_entries(tmp->filePath(QStringLiteral("out"))),
+             QStringList{QStringLiteral("upload.zip")});
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(UploadZipTest)
