@@ -46,11 +46,17 @@ struct Parser {
     QCommandLineOption key{{QStringLiteral("k"), QStringLiteral("key")},
                            QStringLiteral("Background colour to make transparent, as R,G,B "
                                           "(each 0-255) or #RRGGBB (default 0,255,0), or auto: "
-                                          "the most common colour of the sheet's outer border."),
+                                          "the background colour found around the sheet and "
+                                          "between its cells."),
                            QStringLiteral("COLOUR"),
                            QStringLiteral("0,255,0")};
     QCommandLineOption no_key{QStringLiteral("no-key"),
                               QStringLiteral("Keep the background; make nothing transparent.")};
+    QCommandLineOption clean_edges{
+        QStringLiteral("clean-edges"),
+        QStringLiteral("Clean edges: alpha from how much of the key each pixel holds, the key "
+                       "unmixed from edges, shadows and glows, only the background around the "
+                       "drawings keyed, the key followed where it drifts.")};
     QCommandLineOption zip{QStringLiteral("zip"),
                            QStringLiteral("Also write the package of the one SHEET as an upload "
                                           "ZIP to FILE (at most 20 MB)."),
@@ -58,7 +64,8 @@ struct Parser {
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions({help, version, output, into, grid, count, key, no_key, zip});
+        parser.addOptions(
+            {help, version, output, into, grid, count, key, no_key, clean_edges, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG or BMP."),
                                      QStringLiteral("SHEET..."));
@@ -160,6 +167,12 @@ QString check_values(const Parser& p, CliOptions& options) {
         return QStringLiteral("--zip needs at least one stamp; the count is 0.");
     if (p.parser.isSet(p.no_key) && p.parser.isSet(p.key))
         return QStringLiteral("--no-key and -k cannot be used together.");
+    if (p.parser.isSet(p.clean_edges)) {
+        if (p.parser.isSet(p.no_key))
+            return QStringLiteral("--clean-edges needs a key colour; it cannot be used with "
+                                  "--no-key.");
+        options.key_mode = KeyMode::CleanEdges;
+    }
     if (p.parser.isSet(p.no_key)) {
         options.key.reset();
     } else if (p.parser.value(p.key).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {

@@ -17,9 +17,10 @@ struct CliOptions {
     // key is taken from the sheet's border (--key auto).
     std::optional<RgbTriple> key = RgbTriple{0, 255, 0};
     bool key_from_border = false;
-    QString output_dir; // -o: the package folder of the one sheet
-    QString into_dir;   // --into: the folder holding one package per sheet
-    QString zip_file;   // --zip: the upload ZIP of the one sheet's package
+    KeyMode key_mode = KeyMode::Exact; // --clean-edges: KeyMode::CleanEdges
+    QString output_dir;                // -o: the package folder of the one sheet
+    QString into_dir;                  // --into: the folder holding one package per sheet
+    QString zip_file;                  // --zip: the upload ZIP of the one sheet's package
 };
 
 enum class CliAction { Run, Check, ShowHelp, ShowVersion, BadUsage };

@@ -24,11 +24,11 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
         ensure_folder(package_dir);
         QImage image = processor.read_sheet(sheet);
         if (options.key_from_border) {
-            key = most_common_border_colour(image);
+            key = estimate_key_colour(image, options.rows, options.cols);
             print_err(border_key_line(sheet, key));
         }
         stamps = processor.split_sheet(std::move(image), sheet, options.rows, options.cols, key,
-                                       package_dir, options.count, &report);
+                                       package_dir, options.count, &report, options.key_mode);
     } catch (const StampError& error) {
         print_err(QStringLiteral("error: ") + error.description());
         return false;

@@ -1,5 +1,6 @@
 #include "image_processor.h"
 
+#include "clean_matte.h"
 #include "colour_key.h"
 #include "fit_geometry.h"
 #include "image_reader.h"
@@ -64,7 +65,7 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr);
+                         total_count, nullptr, KeyMode::Exact);
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
@@ -74,16 +75,16 @@ QImage LineStampProcessor::read_sheet(const QString& image_path) const {
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
-                                            KeyingReport* report) const {
+                                            KeyingReport* report, KeyMode key_mode) const {
     ensure_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report);
+                         total_count, report, key_mode);
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image_path, int rows,
                                               int cols, std::optional<RgbTriple> target_color,
                                               const QString& output_dir, int total_count,
-                                              KeyingReport* report) const {
+                                              KeyingReport* report, KeyMode key_mode) const {
     if (rows < 1 || cols < 1) {
         throw StampError(QStringLiteral("Cannot split the sheet image \"%1\" into %2 x %3 "
                                         "cells: the grid needs at least one row and one column")
@@ -105,7 +106,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
 
     if (report) {
         *report = KeyingReport();
-        report->border_colour = most_common_border_colour(sheet);
+        report->border_colour = estimate_key_colour(sheet, rows, cols);
     }
 
     QStringList written;
@@ -125,7 +126,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
                                      .arg(cell_h)
                                      .arg(image_path));
             }
-            if (target_color)
+            if (target_color && key_mode == KeyMode::CleanEdges)
+                clean_key(cell, *target_color);
+            else if (target_color)
                 cell = remove_background(std::move(cell), *target_color, KEY_TOLERANCE);
             if (report)
                 report->cells.append(border_coverage(cell));

@@ -5,16 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "rgb_triple.h"
+
 #include <optional>
-
-// Red, green, blue, each 0-255.
-struct RgbTriple {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-
-    friend bool operator==(const RgbTriple&, const RgbTriple&) = default;
-};
 
 // How far split_image's keying reaches: a pixel whose red, green and blue each
 // lie within this much of the key colour becomes transparent.
@@ -27,11 +20,23 @@ struct BorderCoverage {
     qint64 total = 0;
 };
 
+// How split_sheet turns the key colour transparent.
+enum class KeyMode {
+    // Every pixel within KEY_TOLERANCE of the key in each channel becomes
+    // transparent white; every other pixel stays as it is.
+    Exact,
+    // A soft matte: alpha from how much of the key a pixel holds, the key
+    // unmixed from edges, shadows and glows, only the background joined to
+    // the cell's border keyed, the key followed where it drifts (clean_key).
+    CleanEdges,
+};
+
 // What keying did to a sheet. A key colour that misses the background leaves
 // the cells' borders opaque, which is what this tells the user about.
 struct KeyingReport {
-    // The most common colour of the sheet's outermost rows and columns,
-    // leaving out fully transparent pixels; none when every one of them is.
+    // The colour of the sheet's background as estimate_key_colour finds it
+    // around the sheet and between its cells; none when all of that is
+    // transparent.
     std::optional<RgbTriple> border_colour;
     // The border of each stamp's cell after keying, in the order written.
     QList<BorderCoverage> cells;
@@ -92,11 +97,12 @@ public:
     // names it in messages. With a `report`, also tells what keying did.
     QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
                             std::optional<RgbTriple> target_color, const QString& output_dir,
-                            int total_count, KeyingReport* report = nullptr) const;
+                            int total_count, KeyingReport* report = nullptr,
+                            KeyMode key_mode = KeyMode::Exact) const;
 
 private:
     // split_sheet once the output folder exists.
     QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
                               std::optional<RgbTriple> target_color, const QString& output_dir,
-                              int total_count, KeyingReport* report) const;
+                              int total_count, KeyingReport* report, KeyMode key_mode) const;
 };

@@ -1,10 +1,13 @@
 #include "sheet_border.h"
 
+#include "background_colour.h"
 #include "rgba_conversion.h"
 
 #include <QHash>
 #include <QList>
 #include <QRect>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +26,53 @@ QList<QRect> border_strips(int width, int height) {
     return strips;
 }
 
+// Bands this many pixels wide along the sheet's edges and on either side of
+// each line between cells.
+constexpr int BAND = 3;
+// Enough pixels to find the background's cluster; larger sheets are sampled.
+constexpr qint64 MAX_SAMPLES = 300000;
+
+// The bands as rectangles inside a sheet of `width` x `height`.
+QList<QRect> background_bands(int width, int height, int rows, int cols) {
+    const QRect sheet(0, 0, width, height);
+    QList<QRect> bands;
+    const auto add = [&](const QRect& r) {
+        const QRect clipped = r.intersected(sheet);
+        if (!clipped.isEmpty())
+            bands.append(clipped);
+    };
+    add(QRect(0, 0, width, BAND));
+    add(QRect(0, height - BAND, width, BAND));
+    add(QRect(0, BAND, BAND, height - 2 * BAND));
+    add(QRect(width - BAND, BAND, BAND, height - 2 * BAND));
+    const int cell_w = cols > 0 ? width / cols : width;
+    const int cell_h = rows > 0 ? height / rows : height;
+    for (int c = 1; c < cols && cell_w > 0; ++c)
+        add(QRect(c * cell_w - BAND, BAND, 2 * BAND, height - 2 * BAND));
+    for (int r = 1; r < rows && cell_h > 0; ++r)
+        add(QRect(BAND, r * cell_h - BAND, width - 2 * BAND, 2 * BAND));
+    return bands;
+}
+
 } // namespace
+
+std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int cols) {
+    const QList<QRect> bands = background_bands(image.width(), image.height(), rows, cols);
+    qint64 total = 0;
+    for (const QRect& band : bands)
+        total += qint64(band.width()) * band.height();
+    const int step = int(std::max<qint64>(1, (total + MAX_SAMPLES - 1) / MAX_SAMPLES));
+    BackgroundSampler sampler;
+    for (const QRect& band : bands) {
+        // Row by row, so that a sheet in any format is read as the keying
+        // reads it without converting more than a row at a time.
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const QImage row = cut_rgba8888(image, QRect(band.left(), y, band.width(), 1));
+            sampler.add_rgba(row.constScanLine(0), row.width(), step);
+        }
+    }
+    return sampler.dominant();
+}
 
 std::optional<RgbTriple> most_common_border_colour(const QImage& image) {
     // The strips are converted one at a time, so that a sheet in any format is

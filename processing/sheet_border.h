@@ -12,6 +12,13 @@
 // 0xRRGGBB value. None when the image is empty or its whole border transparent.
 std::optional<RgbTriple> most_common_border_colour(const QImage& image);
 
+// The sheet's background colour, found robustly: the centre of the densest
+// cluster of colours in its outer border and along the gutters between the
+// cells of a `rows` x `cols` grid, so that art touching the edge, noise and
+// JPEG artefacts do not decide it. Fully transparent pixels are left out.
+// None when every one of those pixels is transparent.
+std::optional<RgbTriple> estimate_key_colour(const QImage& sheet, int rows, int cols);
+
 // The pixels of the outermost rows and columns of a Format_RGBA8888 image,
 // each counted once, and how many of them have alpha 0.
 BorderCoverage border_coverage(const QImage& rgba);

@@ -1,0 +1,566 @@
+#include "clean_matte.h"
+
+#include "background_colour.h"
+#include "key_axis.h"
+#include "key_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Opacity (KeyAxis::opacity) is kept per pixel in fixed point.
+constexpr float OPACITY_ONE = 2048.0f;
+constexpr int OPACITY_MAX = 32767;
+
+// The first look at the background, to measure it: pixels joined to the
+// border that hold at most this much non-key. Generous, so that a cell whose
+// green drifts far from the given key is still measured.
+constexpr float MEASURE_OPACITY = 0.35f;
+// Border pixels counted for the cell's own key hold at least this share of
+// the given key's excess.
+constexpr float RING_KEY_SHARE = 0.5f;
+constexpr int RING_WIDTH = 2;
+
+// Thresholds, each raised by the background's measured noise (sigma, in
+// opacity): at most BG opacity is background, from 1 - FG up opaque; soft
+// regions grow by steps of at most SMOOTH; an edge whose neighbourhood spans
+// SHARP or more is an edge of art.
+constexpr float BG_BASE = 0.02f;
+constexpr float BG_NOISE = 3.0f;
+constexpr float BG_MAX = 0.3f;
+constexpr float FG_BASE = 0.01f;
+constexpr float FG_NOISE = 3.0f;
+constexpr float FG_MAX = 0.25f;
+constexpr float SMOOTH_BASE = 0.12f;
+constexpr float SMOOTH_NOISE = 3.0f;
+constexpr float SHARP_BASE = 0.3f;
+constexpr float SHARP_NOISE = 2.0f;
+// Past this opacity a soft region only takes pixels whose colour, unmixed as
+// neutral art would be, is nearly grey: shadows, glows, smoke and glass are,
+// while green art (which holds some key as well) unmixes to a strong colour.
+constexpr float SOFT_FREE_OPACITY = 0.25f;
+constexpr int SOFT_MAX_SATURATION = 80;
+// Anti-aliased edges span this many pixels on either side of the background.
+constexpr int EDGE_REACH = 2;
+// Enclosed key-coloured holes: at least this many pixels, their mean colour
+// within this distance (per channel) of the key.
+constexpr int HOLE_MIN_PIXELS = 4;
+constexpr float HOLE_DISTANCE = 32.0f;
+// Specks: parts cut off from the drawing of at most SPECK_PIXELS (and at most
+// a SPECK_SHARE of the cell), none of whose pixels reaches SPECK_ALPHA.
+constexpr int SPECK_PIXELS = 64;
+constexpr int SPECK_SHARE = 2000; // 1 / 2000 of the cell
+constexpr int SPECK_ALPHA = 128;
+// Above this noise the alpha of soft regions is smoothed.
+constexpr float NOISY_SIGMA = 0.015f;
+
+// CHECKED marks key-coloured pixels already found to be no hole, for the
+// time the holes are searched.
+enum State : uchar { ART = 0, BACKGROUND = 1, SOFT = 2, EDGE = 3, CHECKED = 4 };
+
+struct Thresholds {
+    float bg = BG_BASE;
+    float fg = FG_BASE;
+    float smooth = SMOOTH_BASE;
+    float sharp = SHARP_BASE;
+    bool noisy = false;
+};
+
+Thresholds thresholds_for(float sigma) {
+    Thresholds t;
+    t.bg = std::clamp(BG_BASE + BG_NOISE * sigma, BG_BASE, BG_MAX);
+    t.fg = std::clamp(FG_BASE + FG_NOISE * sigma, FG_BASE, FG_MAX);
+    t.smooth = SMOOTH_BASE + SMOOTH_NOISE * sigma;
+    t.sharp = SHARP_BASE + SHARP_NOISE * sigma;
+    t.noisy = sigma > NOISY_SIGMA;
+    return t;
+}
+
+qint16 to_fixed(float opacity) {
+    return qint16(std::clamp(int(std::lround(opacity * OPACITY_ONE)), -OPACITY_MAX, OPACITY_MAX));
+}
+
+float from_fixed(qint16 v) {
+    return float(v) / OPACITY_ONE;
+}
+
+// Alpha for an opacity on a ramp from the background threshold up to `top`
+// (the opacity the art itself has) less the opaque margin.
+float ramp(float opacity, float top, const Thresholds& t) {
+    const float span = top - t.fg - t.bg;
+    if (span <= 1e-3f)
+        return opacity > t.bg ? 1.0f : 0.0f;
+    return std::clamp((opacity - t.bg) / span, 0.0f, 1.0f);
+}
+
+// The cell's own background colour: the densest cluster of the key-like
+// pixels on its border, or the given key when too few of them are key-like.
+RgbTriple ring_key(const QImage& rgba, RgbTriple key) {
+    const KeyAxis axis(key);
+    const float key_excess = axis.excess(float(key.r), float(key.g), float(key.b));
+    BackgroundSampler sampler;
+    qint64 ring = 0;
+    const int w = rgba.width(), h = rgba.height();
+    const auto visit = [&](int x, int y) {
+        const uchar* p = rgba.constScanLine(y) + size_t(x) * 4;
+        ++ring;
+        if (p[3] != 0 && axis.key_like(p[0], p[1], p[2], key_excess, RING_KEY_SHARE))
+            sampler.add(RgbTriple{p[0], p[1], p[2]});
+    };
+    for (int y = 0; y < h; ++y) {
+        const bool full_row = y < RING_WIDTH || y >= h - RING_WIDTH;
+        for (int x = 0; x < w; ++x) {
+            if (full_row || x < RING_WIDTH || x >= w - RING_WIDTH)
+                visit(x, y);
+            else
+                x = std::max(x, w - RING_WIDTH - 1);
+        }
+    }
+    // A tenth of the border is plenty to measure; fewer means the drawing
+    // fills its cell or the key is not there at all.
+    if (sampler.size() * 10 < ring)
+        return key;
+    return sampler.dominant().value_or(key);
+}
+
+// Marks with `mark` every pixel reached from the seeds on `stack` through
+// 4-neighbours that `accept(from, to)` lets in; seeds are marked already.
+template <typename Accept>
+void grow(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>& stack,
+          Accept accept) {
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % w, y = i / w;
+        const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
+                             y + 1 < h ? i + w : -1};
+        for (const int j : next) {
+            if (j >= 0 && state[size_t(j)] == ART && accept(i, j)) {
+                state[size_t(j)] = mark;
+                stack.push_back(j);
+            }
+        }
+    }
+}
+
+// Seeds a growth with the cell's border pixels that `accept_seed` lets in.
+template <typename Accept>
+void seed_border(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>& stack,
+                 Accept accept_seed) {
+    const auto seed = [&](int i) {
+        if (state[size_t(i)] == ART && accept_seed(i)) {
+            state[size_t(i)] = mark;
+            stack.push_back(i);
+        }
+    };
+    for (int x = 0; x < w; ++x) {
+        seed(x);
+        seed((h - 1) * w + x);
+    }
+    for (int y = 0; y < h; ++y) {
+        seed(y * w);
+        seed(y * w + w - 1);
+    }
+}
+
+class CellMatte {
+public:
+    CellMatte(QImage& rgba, RgbTriple key)
+        : img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
+          key_(ring_key(rgba, key)), axis_(key_), state_(n_, ART), opacity_(n_, 0) {}
+
+    void run() {
+        key_excess_ = axis_.excess(float(key_.r), float(key_.g), float(key_.b));
+        measure_opacity_against(key_excess_);
+        std::vector<uchar> measured = measure_background();
+        field_.emplace(img_, measured, axis_, key_);
+        measure_opacity_in_field();
+        t_ = thresholds_for(noise(measured));
+        measured = {};
+
+        std::fill(state_.begin(), state_.end(), ART);
+        find_background();
+        find_holes();
+        find_soft_regions();
+        find_edges();
+        compute_alpha();
+        remove_specks();
+        if (t_.noisy)
+            smooth_soft_alpha();
+        write_pixels();
+    }
+
+private:
+    bool transparent(size_t i) const { return pixel(i)[3] == 0; }
+    const uchar* pixel(size_t i) const {
+        return img_.constScanLine(int(i / size_t(w_))) + (i % size_t(w_)) * 4;
+    }
+    float opacity(size_t i) const { return from_fixed(opacity_[i]); }
+
+    void measure_opacity_against(float key_excess) {
+        for (int y = 0; y < h_; ++y) {
+            const uchar* p = img_.constScanLine(y);
+            qint16* out = opacity_.data() + size_t(y) * w_;
+            for (int x = 0; x < w_; ++x, p += 4)
+                out[x] = to_fixed(axis_.opacity(p[0], p[1], p[2], key_excess));
+        }
+    }
+
+    void measure_opacity_in_field() {
+        std::vector<float> key_row;
+        for (int y = 0; y < h_; ++y) {
+            field_->row(y, key_row);
+            const uchar* p = img_.constScanLine(y);
+            qint16* out = opacity_.data() + size_t(y) * w_;
+            for (int x = 0; x < w_; ++x, p += 4) {
+                const float excess = std::max(key_row[size_t(x) * 4 + 3], 1.0f);
+                out[x] = to_fixed(axis_.opacity(p[0], p[1], p[2], excess));
+            }
+        }
+    }
+
+    // The background as a first, generous look finds it, less its outermost
+    // pixels (where anti-aliased art mixes in): what the key field and the
+    // noise are measured on.
+    std::vector<uchar> measure_background() {
+        std::vector<int> stack;
+        const auto loose = [&](int j) {
+            return transparent(size_t(j)) || opacity(size_t(j)) <= MEASURE_OPACITY;
+        };
+        seed_border(state_, w_, h_, BACKGROUND, stack, loose);
+        grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return loose(j); });
+        std::vector<uchar> inner(n_, 0);
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != BACKGROUND)
+                    continue;
+                const bool all = (x == 0 || state_[i - 1] == BACKGROUND) &&
+                                 (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
+                                 (y == 0 || state_[i - w_] == BACKGROUND) &&
+                                 (y + 1 == h_ || state_[i + w_] == BACKGROUND);
+                inner[i] = all ? 1 : 0;
+            }
+        }
+        return inner;
+    }
+
+    // The spread of the measured background's opacity around its median
+    // (1.4826 times the median absolute deviation).
+    float noise(const std::vector<uchar>& measured) const {
+        std::vector<qint16> values;
+        const size_t step = std::max<size_t>(1, n_ / 200000);
+        for (size_t i = 0; i < n_; i += step) {
+            if (measured[i] && !transparent(i))
+                values.push_back(opacity_[i]);
+        }
+        if (values.size() < 16)
+            return 0.0f;
+        auto mid = values.begin() + values.size() / 2;
+        std::nth_element(values.begin(), mid, values.end());
+        const qint16 median = *mid;
+        for (qint16& v : values)
+            v = qint16(std::abs(v - median));
+        std::nth_element(values.begin(), mid, values.end());
+        return 1.4826f * from_fixed(*mid);
+    }
+
+    bool background_like(size_t i) const { return transparent(i) || opacity(i) <= t_.bg; }
+
+    void find_background() {
+        std::vector<int> stack;
+        const auto accept = [&](int j) { return background_like(size_t(j)); };
+        seed_border(state_, w_, h_, BACKGROUND, stack, accept);
+        grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return accept(j); });
+    }
+
+    // Key-coloured regions that the border does not reach (inside a ring, say)
+    // are background too when their colour is plainly the key's.
+    void find_holes() {
+        std::vector<int> stack, members;
+        for (size_t start = 0; start < n_; ++start) {
+            if (state_[start] != ART || !background_like(start))
+                continue;
+            // Marked SOFT while being gathered, then settled.
+            state_[start] = SOFT;
+            stack.assign(1, int(start));
+            members.clear();
+            while (!stack.empty()) {
+                const int i = stack.back();
+                stack.pop_back();
+                members.push_back(i);
+                const int x = i % w_, y = i / w_;
+                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
+                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
+                for (const int j : next) {
+                    if (j >= 0 && state_[size_t(j)] == ART && background_like(size_t(j))) {
+                        state_[size_t(j)] = SOFT;
+                        stack.push_back(j);
+                    }
+                }
+            }
+            double distance = 0.0;
+            for (const int i : members) {
+                float k[4];
+                field_->at(i % w_, i / w_, k);
+                const uchar* p = pixel(size_t(i));
+                distance +=
+                    std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]), std::abs(p[2] - k[2])});
+            }
+            const bool hole = int(members.size()) >= HOLE_MIN_PIXELS &&
+                              distance / double(members.size()) <= HOLE_DISTANCE;
+            for (const int i : members)
+                state_[size_t(i)] = hole ? BACKGROUND : CHECKED;
+        }
+        for (uchar& s : state_) {
+            if (s == CHECKED)
+                s = ART;
+        }
+    }
+
+    // Shadows, glows and smoke: reached from the background by gradual steps,
+    // not yet opaque.
+    void find_soft_regions() {
+        std::vector<int> stack;
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != BACKGROUND)
+                    continue;
+                const bool inner = (x == 0 || state_[i - 1] == BACKGROUND) &&
+                                   (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
+                                   (y == 0 || state_[i - w_] == BACKGROUND) &&
+                                   (y + 1 == h_ || state_[i + w_] == BACKGROUND);
+                if (!inner)
+                    stack.push_back(int(i));
+            }
+        }
+        const float opaque = 1.0f - t_.fg;
+        // Opacity alone cannot tell a shadow at half strength from green art
+        // beside it; the colour itself changes gradually within a shadow too.
+        const int colour_step = int(t_.smooth * key_excess_);
+        grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
+            const float to = opacity(size_t(j));
+            if (to >= opaque)
+                return false;
+            const float from = std::max(opacity(size_t(i)), 0.0f);
+            if (std::abs(to - from) > t_.smooth)
+                return false;
+            const uchar* a = pixel(size_t(i));
+            const uchar* b = pixel(size_t(j));
+            if (!transparent(size_t(i)) && std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]),
+                                                     std::abs(a[2] - b[2])}) > colour_step)
+                return false;
+            return to <= SOFT_FREE_OPACITY || neutral_saturation(b, to) <= SOFT_MAX_SATURATION;
+        });
+    }
+
+    // The spread between the largest and smallest channel of a pixel's colour
+    // with the cell's key unmixed at alpha `opacity`.
+    int neutral_saturation(const uchar* p, float opacity) const {
+        const float key[3] = {float(key_.r), float(key_.g), float(key_.b)};
+        float lo = 1e9f, hi = -1e9f;
+        for (int c = 0; c < 3; ++c) {
+            const float art = (float(p[c]) - (1.0f - opacity) * key[c]) / opacity;
+            lo = std::min(lo, art);
+            hi = std::max(hi, art);
+        }
+        return int(hi - lo);
+    }
+
+    // Pixels of the drawing within EDGE_REACH of the background or a soft
+    // region: the anti-aliased edge.
+    void find_edges() {
+        std::vector<uchar> near_row(n_, 0);
+        for (int y = 0; y < h_; ++y) {
+            const uchar* s = state_.data() + size_t(y) * w_;
+            uchar* out = near_row.data() + size_t(y) * w_;
+            int last = -1000000;
+            for (int x = 0; x < w_; ++x) {
+                if (s[x] == BACKGROUND || s[x] == SOFT)
+                    last = x;
+                out[x] = x - last <= EDGE_REACH ? 1 : 0;
+            }
+            last = 1000000;
+            for (int x = w_ - 1; x >= 0; --x) {
+                if (s[x] == BACKGROUND || s[x] == SOFT)
+                    last = x;
+                out[x] |= last - x <= EDGE_REACH ? 1 : 0;
+            }
+        }
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != ART)
+                    continue;
+                for (int dy = -EDGE_REACH; dy <= EDGE_REACH; ++dy) {
+                    const int yy = y + dy;
+                    if (yy >= 0 && yy < h_ && near_row[size_t(yy) * w_ + x]) {
+                        state_[i] = EDGE;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    // An edge pixel's alpha: its opacity against that of the art just inside
+    // it when the edge is sharp (so a red or a dark green edge unmixes to its
+    // own colour), against neutral art otherwise.
+    float edge_alpha(int x, int y) const {
+        float highest = -1e9f, lowest = 1e9f;
+        for (int yy = std::max(0, y - EDGE_REACH); yy <= std::min(h_ - 1, y + EDGE_REACH); ++yy) {
+            for (int xx = std::max(0, x - EDGE_REACH); xx <= std::min(w_ - 1, x + EDGE_REACH);
+                 ++xx) {
+                const size_t j = size_t(yy) * w_ + xx;
+                const float o = std::max(opacity(j), 0.0f);
+                lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
+                if (state_[j] != BACKGROUND)
+                    highest = std::max(highest, o);
+            }
+        }
+        const float own = opacity(size_t(y) * w_ + x);
+        const float top = highest - lowest >= t_.sharp ? highest : 1.0f;
+        return ramp(own, top, t_);
+    }
+
+    void compute_alpha() {
+        alpha_.assign(n_, 255);
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                float a = 1.0f;
+                switch (state_[i]) {
+                case BACKGROUND:
+                    a = 0.0f;
+                    break;
+                case SOFT:
+                    a = ramp(opacity(i), 1.0f, t_);
+                    break;
+                case EDGE:
+                    a = edge_alpha(x, y);
+                    break;
+                default:
+                    break;
+                }
+                alpha_[i] = uchar(std::lround(a * 255.0f));
+            }
+        }
+    }
+
+    // Faint parts cut off from everything else: noise left in the background.
+    void remove_specks() {
+        const size_t limit = std::min<size_t>(SPECK_PIXELS, std::max<size_t>(1, n_ / SPECK_SHARE));
+        std::vector<uchar> seen(n_, 0);
+        std::vector<int> stack, members;
+        for (size_t start = 0; start < n_; ++start) {
+            if (seen[start] || alpha_[start] == 0)
+                continue;
+            seen[start] = 1;
+            stack.assign(1, int(start));
+            members.clear();
+            bool faint = true;
+            while (!stack.empty()) {
+                const int i = stack.back();
+                stack.pop_back();
+                if (members.size() <= limit)
+                    members.push_back(i);
+                faint = faint && alpha_[size_t(i)] < SPECK_ALPHA;
+                const int x = i % w_, y = i / w_;
+                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
+                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
+                for (const int j : next) {
+                    if (j >= 0 && !seen[size_t(j)] && alpha_[size_t(j)] != 0) {
+                        seen[size_t(j)] = 1;
+                        stack.push_back(j);
+                    }
+                }
+            }
+            if (faint && members.size() <= limit) {
+                for (const int i : members)
+                    alpha_[size_t(i)] = 0;
+            }
+        }
+    }
+
+    // Noise makes the alpha of soft regions ragged; a 3 x 3 mean there, and
+    // only there, evens it without blurring the edges of the drawing.
+    void smooth_soft_alpha() {
+        std::vector<uchar> out = alpha_;
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != SOFT || alpha_[i] == 0)
+                    continue;
+                int sum = 0, n = 0;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h_ - 1, y + 1); ++yy) {
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w_ - 1, x + 1); ++xx) {
+                        sum += alpha_[size_t(yy) * w_ + xx];
+                        ++n;
+                    }
+                }
+                out[i] = uchar((sum + n / 2) / n);
+            }
+        }
+        alpha_ = std::move(out);
+    }
+
+    // Transparent white where alpha is 0, the pixel as it was where 255, and
+    // between, the colour with the key unmixed.
+    void write_pixels() {
+        static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
+        std::vector<float> key_row;
+        for (int y = 0; y < h_; ++y) {
+            uchar* p = img_.scanLine(y);
+            const uchar* a = alpha_.data() + size_t(y) * w_;
+            bool row_loaded = false;
+            for (int x = 0; x < w_; ++x, p += 4) {
+                if (a[x] == 255 || p[3] == 0) {
+                    if (p[3] == 0)
+                        std::memcpy(p, TRANSPARENT_WHITE, 4);
+                    continue;
+                }
+                if (a[x] == 0) {
+                    std::memcpy(p, TRANSPARENT_WHITE, 4);
+                    continue;
+                }
+                if (!row_loaded) {
+                    field_->row(y, key_row);
+                    row_loaded = true;
+                }
+                const float alpha = float(a[x]) / 255.0f;
+                const float* k = key_row.data() + size_t(x) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    const float art = (float(p[c]) - (1.0f - alpha) * k[c]) / alpha;
+                    p[c] = uchar(std::clamp(std::lround(art), 0L, 255L));
+                }
+                p[3] = uchar((int(a[x]) * p[3] + 127) / 255);
+            }
+        }
+    }
+
+    QImage& img_;
+    const int w_, h_;
+    const size_t n_;
+    const RgbTriple key_;
+    const KeyAxis axis_;
+    std::optional<KeyField> field_;
+    Thresholds t_;
+    float key_excess_ = 1.0f;
+    std::vector<uchar> state_;
+    std::vector<qint16> opacity_;
+    std::vector<uchar> alpha_;
+};
+
+} // namespace
+
+void clean_key(QImage& rgba, RgbTriple key) {
+    Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
+    if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
+        return;
+    CellMatte(rgba, key).run();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "rgb_triple.h"
+
+// How much of a key colour a pixel holds, measured along the key's own
+// dominant direction. The key's channels split at the widest gap between
+// their values into a high set and a low set (green (0, 255, 0): high G, low
+// R and B; magenta: high R and B, low G). A colour's excess is the smallest of
+// its high channels minus the largest of its low channels, so for pure green
+// it is G - max(R, B). A pixel mixed from art and key,
+// C = a * art + (1 - a) * key, has the excess a * exc(art) + (1 - a) * exc(key)
+// wherever the key's low channels are equal, and nearly so elsewhere; for
+// neutral art (exc 0) that gives a = 1 - exc(C) / exc(key) exactly.
+//
+// Keys without a clear direction (grey, white, black) have no useful excess;
+// for them the axis measures plain distance from the key instead.
+class KeyAxis {
+public:
+    explicit KeyAxis(RgbTriple key);
+
+    // The key's excess is large enough to measure mixtures against.
+    bool chromatic() const { return chromatic_; }
+
+    // The excess of a colour, or for an achromatic key the negated distance
+    // from it scaled so that the key is at ACHROMATIC_REACH.
+    float excess(float r, float g, float b) const;
+
+    // 1 - excess(colour) / excess(key): 0 on the key, 1 for neutral art laid
+    // opaque over it, above 1 for colours opposite the key (red on green),
+    // below 0 for colours beyond the key. Along a mixture from key to art it
+    // grows in proportion to the art's share.
+    float opacity(float r, float g, float b, float key_excess) const;
+
+    // Whether a colour lies on the key's side at all: its excess is at least
+    // `share` of the key's.
+    bool key_like(float r, float g, float b, float key_excess, float share) const;
+
+    // Distance at which an achromatic key's opacity reaches 1.
+    static constexpr float ACHROMATIC_REACH = 96.0f;
+
+private:
+    bool high_[3] = {false, false, false};
+    bool chromatic_ = false;
+    float key_[3] = {0, 0, 0};
+};
