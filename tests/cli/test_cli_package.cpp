@@ -1,6 +1,7 @@
 // End-to-end tests of what panelquill-cli does for the upload: --zip, the
-// check command on folders and ZIPs, --key auto and the warning when the key
-// colour misses the background. Each runs the real binary.
+// check command on folders and ZIPs (with what the keying left), --key auto
+// and the warning when the key colour misses the background. Each runs the
+// real binary.
 
 #include "cli_run.h"
 #include "processor/noisy_sheet.h"
@@ -24,6 +25,9 @@ const QColor GENERATED_GREEN(8, 162, 24); // pure green as a generator painted i
 constexpr int NOISE = 3;
 // Small cells land on the stamp canvas unscaled, their drawing far from its edges.
 const QSize SMALL_CELL(40, 40);
+// Cells for packages that are checked: small enough to land unscaled, large
+// enough that tab.png still shows the drawing's shape.
+const QSize CHECKED_CELL(100, 100);
 const QSize CANVAS(370, 320);
 
 QString stamp_name(int number) {
@@ -106,6 +110,8 @@ private slots:
     void check_zip();
     void check_bad_usage_data();
     void check_bad_usage();
+    void check_what_keying_left_data();
+    void check_what_keying_left();
     void key_auto_keys_a_generated_background();
     void keying_warning_data();
     void keying_warning();
@@ -118,7 +124,9 @@ private:
 
 void CliPackageTest::initTestCase() {
     QVERIFY(shared.isValid());
-    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0),
+    // Round drawings: a square one in one colour is what a background left
+    // in looks like.
+    save(disc_sheet(CHECKED_CELL, 3, 3, PURE_GREEN, DRAWING_RED, false),
          shared.filePath(QStringLiteral("sheet.png")));
     const CliRun run =
         run_cli({QStringLiteral("-o"), QStringLiteral("good"), QStringLiteral("--zip"),
@@ -383,6 +391,66 @@ void CliPackageTest::check_bad_usage() {
     QCOMPARE(run.err.contains(QStringLiteral("\nUsage: ")), usage);
     if (!usage)
         QVERIFY2(run.err.startsWith(QStringLiteral("error: ")), qPrintable(run.err));
+}
+
+void CliPackageTest::check_what_keying_left_data() {
+    QTest::addColumn<bool>("antialiased"); // the sheet's drawings
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("stamp_finding");   // how every stamp's line goes on; empty: OK
+    QTest::addColumn<QString>("picture_finding"); // the same for main.png and tab.png
+    QTest::addColumn<QString>("summary");
+
+    const QString left_in = QStringLiteral(
+        "FAIL the background was not removed: opaque (0, 255, 0) runs along the drawing's edges (");
+    QTest::newRow("no key: the background stays")
+        << false << QStringList{"--no-key"} << 1 << left_in << left_in
+        << "summary: 8 stickers, 10 files checked; 10 failures, 0 warnings";
+    QTest::newRow("default key: clean")
+        << false << QStringList{} << 0 << QString() << QString()
+        << "summary: 8 stickers, 10 files checked; 0 failures, 0 warnings";
+    // The rim where the drawings were anti-aliased into the green is outside
+    // the key's tolerance; main.png and tab.png shrink it into the drawing.
+    QTest::newRow("default key: a green rim stays")
+        << true << QStringList{} << 0 << "WARN a green fringe along the drawing's edge ("
+        << QString() << "summary: 8 stickers, 10 files checked; 0 failures, 8 warnings";
+}
+
+// A package the CLI made from a green sheet, held against the rules on what
+// the keying left: every file's line says the same.
+void CliPackageTest::check_what_keying_left() {
+    QFETCH(bool, antialiased);
+    QFETCH(QStringList, options);
+    QFETCH(int, exit_code);
+    QFETCH(QString, stamp_finding);
+    QFETCH(QString, picture_finding);
+    QFETCH(QString, summary);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(disc_sheet(CHECKED_CELL, 3, 3, PURE_GREEN, DRAWING_RED, antialiased),
+         dir.filePath(QStringLiteral("s.png")));
+    const CliRun make =
+        run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg") << QStringLiteral("s.png"),
+                dir.path());
+    QCOMPARE(make.exit_code, 0);
+
+    const CliRun run = run_cli({QStringLiteral("check"), QStringLiteral("pkg")}, dir.path());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, exit_code);
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names.append(stamp_name(i));
+    names << QStringLiteral("main.png") << QStringLiteral("tab.png") << QStringLiteral("pkg");
+    QCOMPARE(run.out_lines.size(), names.size() + 1);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString finding = i < 8 ? stamp_finding : i < 10 ? picture_finding : QString();
+        const QString line = run.out_lines[i];
+        if (finding.isEmpty())
+            QCOMPARE(line, names[i] + QStringLiteral(": OK"));
+        else
+            QVERIFY2(line.startsWith(names[i] + QStringLiteral(": ") + finding), qPrintable(line));
+    }
+    QCOMPARE(run.out_lines.last(), summary);
 }
 
 // A background that came out as (8, 162, 24) with noise is keyed away

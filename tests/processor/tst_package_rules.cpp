@@ -1,7 +1,9 @@
 // The store's rules as the package check applies them: to one image file
-// (size in bytes, format, pixels, colour type, transparent corners, margin),
-// to a package folder and to an upload ZIP (names, set size, ZIP size).
+// (size in bytes, format, pixels, colour type, transparent corners, what the
+// keying left, margin), to a package folder and to an upload ZIP (names, set
+// size, ZIP size).
 
+#include "image_processor.h"
 #include "package_check.h"
 #include "package_images.h"
 #include "stamp_error.h"
@@ -11,16 +13,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 namespace {
 
-// Grey and alpha, colour type 4: transparent with an opaque block in the middle.
+// Grey and alpha, colour type 4: transparent with an opaque drawing in the middle.
 QByteArray grey_alpha_png(QSize size, int margin) {
     QList<QByteArray> rows;
     for (int y = 0; y < size.height(); ++y) {
         QByteArray row;
         for (int x = 0; x < size.width(); ++x) {
-            const bool ink = x >= margin && y >= margin && x < size.width() - margin &&
-                             y < size.height() - margin;
+            const bool ink = in_drawing(size, margin, x, y);
             row.append(char(90)).append(ink ? char(255) : char(0));
         }
         rows.append(row);
@@ -32,9 +35,11 @@ QImage palette_drawing(QSize size, int margin) {
     QImage img(size, QImage::Format_Indexed8);
     img.setColorTable({qRgba(0, 0, 0, 0), INK.rgba()});
     img.fill(0);
-    for (int y = margin; y < size.height() - margin; ++y) {
-        for (int x = margin; x < size.width() - margin; ++x)
-            img.setPixel(x, y, 1);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (in_drawing(size, margin, x, y))
+                img.setPixel(x, y, 1);
+        }
     }
     return img;
 }
@@ -72,6 +77,106 @@ const QString CORNERS_370 = QStringLiteral(
 const QString TOUCHES =
     QStringLiteral("WARN the drawing touches the edge (a margin of about 10 px is advised)");
 
+QString background_left(const QString& colour, int percent) {
+    return QStringLiteral("FAIL the background was not removed: opaque (%1) runs along the "
+                          "drawing's edges (%2% of its outline)")
+        .arg(colour)
+        .arg(percent);
+}
+
+// The findings' texts must match `patterns`, one each, in order; the result
+// says where they do not, and is empty when they do.
+QString mismatch(const QStringList& actual, const QStringList& patterns) {
+    if (actual.size() != patterns.size()) {
+        return QStringLiteral("%1 findings, expected %2: %3")
+            .arg(actual.size())
+            .arg(patterns.size())
+            .arg(actual.join(QStringLiteral(" | ")));
+    }
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(patterns[i]));
+        if (!pattern.match(actual[i]).hasMatch())
+            return QStringLiteral("\"%1\" does not match \"%2\"").arg(actual[i], patterns[i]);
+    }
+    return {};
+}
+
+QString exactly(const QString& text) {
+    return QRegularExpression::escape(text);
+}
+
+// The failure for a background left in of `colour` ("r, g, b"), with any share.
+QString background_left_pattern(const QString& colour) {
+    return exactly(QStringLiteral("FAIL the background was not removed: opaque (%1) runs along "
+                                  "the drawing's edges (")
+                       .arg(colour)) +
+           QStringLiteral("\\d+") + exactly(QStringLiteral("% of its outline)"));
+}
+
+QString fringe_pattern(const QString& hue) {
+    return exactly(QStringLiteral("WARN a %1 fringe along the drawing's edge (").arg(hue)) +
+           QStringLiteral("\\d+") +
+           exactly(QStringLiteral("% of its edge pixels); the key colour was not fully removed "
+                                  "(try --clean-edges)"));
+}
+
+const QSize STICKER(370, 320);
+// Where a cell smaller than the canvas lands on it.
+const QRect CELL(35, 30, 300, 260);
+const QColor PURE_GREEN(0, 255, 0);
+const QColor GENERATED_GREEN(8, 162, 24);
+const QColor YELLOW(250, 220, 60);
+const QColor OUTLINE_RED(220, 30, 30);
+
+// A sticker whose cell kept its background: an opaque rectangle of
+// `background` in the middle of the transparent canvas, a drawing on it.
+QImage cell_left_in(QColor background) {
+    QImage img(STICKER, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    painter.fillRect(CELL, background);
+    painter.drawImage(CELL.topLeft(), drawing(CELL.size(), 40));
+    return img;
+}
+
+// The same keyed everywhere but along the cell's left and top edges, where
+// a band of the background 20 pixels wide stays.
+QImage cell_partly_keyed(QColor background) {
+    const QImage whole = cell_left_in(background);
+    QImage part = keyed(whole, background.red(), background.green(), background.blue());
+    QPainter painter(&part);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect band : {QRect(CELL.topLeft(), QSize(20, CELL.height())),
+                             QRect(CELL.topLeft(), QSize(CELL.width(), 20))})
+        painter.drawImage(band, whole, band);
+    return part;
+}
+
+// `picture` as a sheet showed it on `key`, keyed with the default tolerance:
+// where its anti-aliased rim mixed drawing and key, the mix stays.
+QImage keyed_from(const QImage& picture, QColor key) {
+    return keyed(over_background(picture, key), key.red(), key.green(), key.blue());
+}
+
+// `picture` cleanly keyed but for the part of it right of `x`, which is keyed
+// off `key` as keyed_from() does it.
+QImage keyed_from_right_of(const QImage& picture, QColor key, int x) {
+    QImage mixed = picture.convertToFormat(QImage::Format_RGBA8888);
+    const QRect right(x, 0, picture.width() - x, picture.height());
+    QPainter painter(&mixed);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(right, keyed_from(picture, key), right);
+    return mixed;
+}
+
+QImage as_main(const QImage& sticker) {
+    return LineStampProcessor().fit_to_size(sticker, 240, 240);
+}
+
+QImage as_tab(const QImage& sticker) {
+    return LineStampProcessor().fit_to_size(sticker, 96, 74);
+}
+
 } // namespace
 
 class PackageRulesTest : public QObject {
@@ -81,6 +186,10 @@ private slots:
     void initTestCase();
     void image_file_data();
     void image_file();
+    void background_left_in_data();
+    void background_left_in();
+    void key_colour_fringe_data();
+    void key_colour_fringe();
     void folder_data();
     void folder();
     void zip_data();
@@ -144,9 +253,10 @@ void PackageRulesTest::image_file_data() {
                                 << QStringList{"FAIL 74 x 96 pixels, must be 96 x 74"};
     // The margin is a sticker rule only.
     QTest::newRow("main drawn to the edge")
-        << png(drawing({240, 240}, 0)) << qint64(-1) << main
+        << png(block({240, 240}, 0)) << qint64(-1) << main
         << QStringList{"FAIL not transparent at the corners (0, 0), (239, 0), (0, 239), (239, "
-                       "239) (the background must be)"};
+                       "239) (the background must be)",
+                       background_left("200, 40, 40", 100)};
     QTest::newRow("one opaque corner")
         << png(with_pixel(drawing({370, 320}, 40), {369, 319}, INK)) << qint64(-1) << sticker
         << QStringList{"FAIL not transparent at the corner (369, 319) (the background must be)",
@@ -156,8 +266,10 @@ void PackageRulesTest::image_file_data() {
         << sticker
         << QStringList{"FAIL not transparent at the corner (0, 0) (the background must be)",
                        TOUCHES};
+    // Without alpha the transparent pixels turn black and opaque.
     QTest::newRow("no alpha") << png(drawing({370, 320}, 40).convertToFormat(QImage::Format_RGB32))
-                              << qint64(-1) << sticker << QStringList{CORNERS_370, TOUCHES};
+                              << qint64(-1) << sticker
+                              << QStringList{CORNERS_370, background_left("0, 0, 0", 100), TOUCHES};
     QTest::newRow("margin 10") << png(drawing({370, 320}, 10)) << qint64(-1) << sticker << none;
     QTest::newRow("margin 9")
         << png(drawing({370, 320}, 9)) << qint64(-1) << sticker
@@ -171,7 +283,9 @@ void PackageRulesTest::image_file_data() {
         << QStringList{"WARN nothing visible, every pixel is transparent"};
     QTest::newRow("greyscale")
         << png(drawing({370, 320}, 40).convertToFormat(QImage::Format_Grayscale8)) << qint64(-1)
-        << sticker << QStringList{"FAIL greyscale, must be RGB colour", CORNERS_370, TOUCHES};
+        << sticker
+        << QStringList{"FAIL greyscale, must be RGB colour", CORNERS_370,
+                       background_left("0, 0, 0", 100), TOUCHES};
     QTest::newRow("greyscale with alpha") << grey_alpha_png({370, 320}, 40) << qint64(-1) << sticker
                                           << QStringList{"FAIL greyscale, must be RGB colour"};
     QTest::newRow("palette") << png(palette_drawing({370, 320}, 40)) << qint64(-1) << sticker
@@ -201,6 +315,123 @@ void PackageRulesTest::image_file() {
     QFETCH(QStringList, expected);
     const qint64 size = file_size < 0 ? bytes.size() : file_size;
     QCOMPARE(texts(check_image_file(bytes, size, ImageRole(role))), expected);
+}
+
+// The cases of the two rules on what keying left share this table's columns:
+// an image, its role and the patterns its findings must match in order.
+static void add_keying_columns() {
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QStringList>("expected");
+}
+
+void PackageRulesTest::background_left_in_data() {
+    add_keying_columns();
+    const int sticker = int(ImageRole::Sticker);
+    const QString pure = QStringLiteral("0, 255, 0");
+    const QString generated = QStringLiteral("8, 162, 24");
+    const QPainterPath cell_ellipse = ellipse_path(QRectF(CELL));
+
+    // A cell's background stays as an opaque rectangle round the drawing.
+    for (const auto& [name, colour, text] :
+         {std::tuple{"pure green", PURE_GREEN, pure},
+          std::tuple{"generated green", GENERATED_GREEN, generated},
+          std::tuple{"magenta", QColor(255, 0, 255), QStringLiteral("255, 0, 255")},
+          std::tuple{"white", QColor(Qt::white), QStringLiteral("255, 255, 255")}}) {
+        QTest::addRow("%s left in", name)
+            << cell_left_in(colour) << sticker << QStringList{exactly(background_left(text, 100))};
+    }
+    // Noise of -6..6 in each channel is still one colour; the one named is
+    // its middle.
+    QTest::newRow("noisy generated green left in")
+        << with_noise(cell_left_in(GENERATED_GREEN), 6) << sticker
+        << QStringList{exactly(background_left(generated, 100))};
+    QTest::newRow("green left along two sides")
+        << cell_partly_keyed(PURE_GREEN) << sticker << QStringList{background_left_pattern(pure)};
+    QTest::newRow("main.png with the background")
+        << as_main(cell_left_in(GENERATED_GREEN)) << int(ImageRole::Main)
+        << QStringList{background_left_pattern(generated)};
+    QTest::newRow("tab.png with the background")
+        << as_tab(cell_left_in(PURE_GREEN)) << int(ImageRole::Tab)
+        << QStringList{background_left_pattern(pure)};
+
+    const QStringList none;
+    QTest::newRow("keyed drawing") << painted(STICKER, cell_ellipse, INK) << sticker << none;
+    QTest::newRow("round drawing in a black outline")
+        << painted(STICKER, cell_ellipse, YELLOW, Qt::black, 5) << sticker << none;
+    QTest::newRow("irregular drawing in a white outline")
+        << painted(STICKER, blob_path(QPointF(185, 160), 130), INK, Qt::white, 5) << sticker
+        << none;
+    // One colour runs straight along the canvas's right edge, which cuts the
+    // drawing off: a single side of four.
+    QTest::newRow("one-colour drawing cut off by the edge")
+        << painted(STICKER, ellipse_path(QRectF(200, 40, 240, 240)), INK) << sticker
+        << QStringList{exactly(TOUCHES)};
+    QTest::newRow("nothing visible")
+        << block(STICKER, 160) << sticker
+        << QStringList{exactly(QStringLiteral("WARN nothing visible, every pixel is transparent"))};
+    QTest::newRow("main.png of a round drawing")
+        << as_main(painted(STICKER, cell_ellipse, YELLOW, Qt::black, 5)) << int(ImageRole::Main)
+        << none;
+    QTest::newRow("tab.png of a round drawing")
+        << as_tab(painted(STICKER, cell_ellipse, YELLOW, Qt::black, 5)) << int(ImageRole::Tab)
+        << none;
+}
+
+// The row's image, as a PNG file, has exactly the findings expected.
+static void check_keying_row() {
+    QFETCH(QImage, image);
+    QFETCH(int, role);
+    QFETCH(QStringList, expected);
+    const QByteArray bytes = png(image);
+    const QString fault =
+        mismatch(texts(check_image_file(bytes, bytes.size(), ImageRole(role))), expected);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PackageRulesTest::background_left_in() {
+    check_keying_row();
+}
+
+void PackageRulesTest::key_colour_fringe_data() {
+    add_keying_columns();
+    const int sticker = int(ImageRole::Sticker);
+    const QPainterPath cell_ellipse = ellipse_path(QRectF(CELL));
+    const QPainterPath blob = blob_path(QPointF(185, 160), 130);
+    const QImage face = painted(STICKER, cell_ellipse, YELLOW, OUTLINE_RED, 4);
+
+    // The key is found whatever it was: the rim leans towards it.
+    QTest::newRow("red drawing keyed off green")
+        << keyed_from(painted(STICKER, cell_ellipse, INK), PURE_GREEN) << sticker
+        << QStringList{fringe_pattern("green")};
+    QTest::newRow("outlined face keyed off green")
+        << keyed_from(face, PURE_GREEN) << sticker << QStringList{fringe_pattern("green")};
+    QTest::newRow("blue blob keyed off green")
+        << keyed_from(painted(STICKER, blob, QColor(60, 120, 220)), PURE_GREEN) << sticker
+        << QStringList{fringe_pattern("green")};
+    QTest::newRow("outlined face keyed off magenta")
+        << keyed_from(face, QColor(255, 0, 255)) << sticker
+        << QStringList{fringe_pattern("magenta")};
+
+    const QStringList none;
+    // A short stretch of rim is a detail, not what the keying did.
+    QTest::newRow("short stretch of green rim")
+        << keyed_from_right_of(painted(STICKER, cell_ellipse, INK), PURE_GREEN, CELL.right() - 40)
+        << sticker << none;
+    QTest::newRow("green frog, green to its edge")
+        << painted(STICKER, cell_ellipse, QColor(70, 170, 60)) << sticker << none;
+    QTest::newRow("green frog in a darker green outline")
+        << painted(STICKER, blob, QColor(90, 200, 70), QColor(30, 110, 40), 4) << sticker << none;
+    QTest::newRow("cleanly anti-aliased edge") << painted(STICKER, blob, INK) << sticker << none;
+    // The outline is red all along the edge, and so is the drawing 2 to 3
+    // pixels in from it.
+    QTest::newRow("red outline on a yellow face") << face << sticker << none;
+    QTest::newRow("thin red outline on a yellow face")
+        << painted(STICKER, cell_ellipse, YELLOW, OUTLINE_RED, 2) << sticker << none;
+}
+
+void PackageRulesTest::key_colour_fringe() {
+    check_keying_row();
 }
 
 void PackageRulesTest::folder_data() {
