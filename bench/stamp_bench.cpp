@@ -2,10 +2,15 @@
 // the same job done by the Pillow peer script in the same run.
 //
 //   stamp_bench [--runs N] [--work DIR] [--python PATH] [--peer SCRIPT] [--sizes 1024,2048]
-//   stamp_bench --job SHEET ROWS COLS OUTDIR     (one run in a fresh process)
+//   stamp_bench --job SHEET ROWS COLS OUTDIR [clean]   (one run in a fresh process)
+//
+// Beside the default keying, each sheet is also made with clean edges, in a
+// fresh process and through the whole command-line program, so that the
+// cost of that mode is seen as a ratio measured in the same run.
 
 #include "image_processor.h"
 #include "image_reader.h"
+#include "package_paths.h"
 #include "png_writer.h"
 #include "rgba_conversion.h"
 #include "sheet_painter.h"
@@ -57,10 +62,18 @@ qint64 folder_bytes(const QString& dir) {
 int run_job(const QStringList& args) {
     const LineStampProcessor processor;
     QDir(args[3]).removeRecursively();
+    const bool clean = args.size() > 4 && args[4] == QStringLiteral("clean");
     QElapsedTimer timer;
     timer.start();
-    processor.split_image(args[0], args[1].toInt(), args[2].toInt(), RgbTriple{0, 255, 0}, args[3],
-                          TOTAL_COUNT);
+    if (clean) {
+        ensure_folder(args[3]);
+        processor.split_sheet(processor.read_sheet(args[0]), args[0], args[1].toInt(),
+                              args[2].toInt(), RgbTriple{0, 255, 0}, args[3], TOTAL_COUNT, nullptr,
+                              KeyMode::CleanEdges);
+    } else {
+        processor.split_image(args[0], args[1].toInt(), args[2].toInt(), RgbTriple{0, 255, 0},
+                              args[3], TOTAL_COUNT);
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const QJsonObject result{{"total", seconds},
                              {"bytes", double(folder_bytes(args[3]))},
@@ -132,6 +145,27 @@ Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, 
     return {0, median(decode), median(key), median(resample), median(encode)};
 }
 
+// Wall time of the whole command-line program making the package, in seconds.
+double cli_seconds(const QString& sheet, int grid, const QString& out_dir, bool clean) {
+    QDir(out_dir).removeRecursively();
+    QStringList args{QStringLiteral("-g"), QStringLiteral("%1x%1").arg(grid),
+                     QStringLiteral("-n"), QString::number(TOTAL_COUNT),
+                     QStringLiteral("-o"), out_dir};
+    if (clean)
+        args << QStringLiteral("--clean-edges");
+    args << sheet;
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    cli.start(QStringLiteral(PANELQUILL_CLI), args);
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+        std::fprintf(stderr, "bench: panelquill-cli failed on %s\n", qPrintable(sheet));
+        return 0;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 QString sheet_file(const QString& work, const Case& c) {
     const QString path = QStringLiteral("%1/sheet_%2_%3x%3.png").arg(work).arg(c.size).arg(c.grid);
     if (!QFileInfo::exists(path)) {
@@ -148,7 +182,7 @@ int main(int argc, char** argv) {
         QStringList args;
         for (int i = 2; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
-        return args.size() == 4 ? run_job(args) : 2;
+        return args.size() == 4 || args.size() == 5 ? run_job(args) : 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // painting the sheets needs it
@@ -193,16 +227,22 @@ int main(int argc, char** argv) {
             continue;
         const QString sheet = sheet_file(work, c);
         const QString grid = QString::number(c.grid);
-        std::vector<QJsonObject> ours, peer;
+        std::vector<QJsonObject> ours, peer, clean;
+        std::vector<double> cli_default, cli_clean;
         for (int i = 0; i < runs; ++i) {
             ours.push_back(run_child(QCoreApplication::applicationFilePath(),
                                      {"--job", sheet, grid, grid, work + "/ours"}));
+            clean.push_back(run_child(QCoreApplication::applicationFilePath(),
+                                      {"--job", sheet, grid, grid, work + "/clean", "clean"}));
+            cli_default.push_back(cli_seconds(sheet, c.grid, work + "/cli", false));
+            cli_clean.push_back(cli_seconds(sheet, c.grid, work + "/cli-clean", true));
             peer.push_back(run_child(parser.value(python_opt),
                                      {parser.value(peer_opt), sheet, grid, grid,
                                       QString::number(TOTAL_COUNT), work + "/peer"}));
         }
         const Summary o = summarise(ours);
         const Summary p = summarise(peer);
+        const Summary cl = summarise(clean);
         QDir().mkpath(work + "/phases");
         const Summary ph = our_phases(sheet, c.grid, work + "/phases", runs);
         const double rgba_mb = double(c.size) * c.size * 4 / (1024.0 * 1024.0);
@@ -230,6 +270,18 @@ int main(int argc, char** argv) {
                    .arg(p.resample * 1e3, 0, 'f', 1)
                    .arg(p.encode * 1e3, 0, 'f', 1)
                    .arg(o.total * 1e3 / (double(c.size) * c.size / 1e6), 0, 'f', 2);
+        out << QStringLiteral("%1 clean edges: %2 ms (%3x the default), %4 KB, peak %5 MB; "
+                              "whole CLI: default %6 ms, clean edges %7 ms (%8x); clean edges "
+                              "%9x faster than the peer\n")
+                   .arg("", 15)
+                   .arg(cl.total * 1e3, 0, 'f', 1)
+                   .arg(cl.total / o.total, 0, 'f', 2)
+                   .arg(cl.bytes / 1024, 0, 'f', 1)
+                   .arg(cl.peak_mb, 0, 'f', 1)
+                   .arg(median(cli_default) * 1e3, 0, 'f', 1)
+                   .arg(median(cli_clean) * 1e3, 0, 'f', 1)
+                   .arg(median(cli_clean) / median(cli_default), 0, 'f', 2)
+                   .arg(p.total / cl.total, 0, 'f', 2);
         out.flush();
     }
     return 0;

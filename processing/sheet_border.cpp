@@ -29,6 +29,9 @@ QList<QRect> border_strips(int width, int height) {
 // Bands this many pixels wide along the sheet's edges and on either side of
 // each line between cells.
 constexpr int BAND = 3;
+// The share of the sheet's outermost pixels that one colour must hold to be
+// taken as the background from them alone.
+constexpr double MIN_EDGE_SHARE = 0.4;
 // Enough pixels to find the background's cluster; larger sheets are sampled.
 constexpr qint64 MAX_SAMPLES = 300000;
 
@@ -54,15 +57,12 @@ QList<QRect> background_bands(int width, int height, int rows, int cols) {
     return bands;
 }
 
-} // namespace
-
-std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int cols) {
-    const QList<QRect> bands = background_bands(image.width(), image.height(), rows, cols);
+// Adds the pixels of `bands` to `sampler`, every so many when they are many.
+void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSampler& sampler) {
     qint64 total = 0;
     for (const QRect& band : bands)
         total += qint64(band.width()) * band.height();
     const int step = int(std::max<qint64>(1, (total + MAX_SAMPLES - 1) / MAX_SAMPLES));
-    BackgroundSampler sampler;
     for (const QRect& band : bands) {
         // Row by row, so that a sheet in any format is read as the keying
         // reads it without converting more than a row at a time.
@@ -71,7 +71,24 @@ std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int 
             sampler.add_rgba(row.constScanLine(0), row.width(), step);
         }
     }
-    return sampler.dominant();
+}
+
+} // namespace
+
+std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int cols) {
+    // The sheet's outermost rows and columns first: that is where a generator
+    // leaves the background most surely. Only when no one colour holds a good
+    // part of them (drawings crowd the edge) do the gutters between the cells
+    // count as well.
+    BackgroundSampler edge;
+    sample_bands(image, border_strips(image.width(), image.height()), edge);
+    double share = 0.0;
+    const std::optional<RgbTriple> from_edge = edge.dominant(&share);
+    if (!from_edge || share >= MIN_EDGE_SHARE)
+        return from_edge;
+    BackgroundSampler all;
+    sample_bands(image, background_bands(image.width(), image.height(), rows, cols), all);
+    return all.dominant();
 }
 
 std::optional<RgbTriple> most_common_border_colour(const QImage& image) {

@@ -83,7 +83,7 @@ void BackgroundSampler::add(RgbTriple colour) {
     samples_.push_back(quint32(colour.r) << 16 | quint32(colour.g) << 8 | quint32(colour.b));
 }
 
-std::optional<RgbTriple> BackgroundSampler::dominant() const {
+std::optional<RgbTriple> BackgroundSampler::dominant(double* share) const {
     if (samples_.empty())
         return std::nullopt;
     std::vector<quint32> counts(BINS * BINS * BINS, 0);
@@ -124,5 +124,15 @@ std::optional<RgbTriple> BackgroundSampler::dominant() const {
         std::max(MIN_REFINED_REACH, 3 * spread_near(samples_, *median, CLUSTER_REACH));
     if (const auto refined = median_near(samples_, *median, reach))
         median = refined;
+    if (share) {
+        size_t members = 0;
+        for (const quint32 c : samples_) {
+            bool near = true;
+            for (int i = 0; i < 3 && near; ++i)
+                near = std::abs(channel(c, i) - (*median)[i]) <= reach;
+            members += near ? 1 : 0;
+        }
+        *share = double(members) / double(samples_.size());
+    }
     return RgbTriple{(*median)[0], (*median)[1], (*median)[2]};
 }

@@ -21,8 +21,9 @@ public:
     qsizetype size() const { return qsizetype(samples_.size()); }
 
     // The centre (per-channel median) of the densest cluster; none when no
-    // pixel was added.
-    std::optional<RgbTriple> dominant() const;
+    // pixel was added. With `share`, also the fraction of the pixels that
+    // belong to that cluster.
+    std::optional<RgbTriple> dominant(double* share = nullptr) const;
 
 private:
     std::vector<quint32> samples_; // 0x00RRGGBB

@@ -20,6 +20,10 @@ constexpr int OPACITY_MAX = 32767;
 // border that hold at most this much non-key. Generous, so that a cell whose
 // green drifts far from the given key is still measured.
 constexpr float MEASURE_OPACITY = 0.35f;
+// The band along the border where the key field is measured: a twelfth of the
+// cell, at least MIN_BAND pixels.
+constexpr int BAND_SHARE = 12;
+constexpr int MIN_BAND = 4;
 // Border pixels counted for the cell's own key hold at least this share of
 // the given key's excess.
 constexpr float RING_KEY_SHARE = 0.5f;
@@ -46,15 +50,21 @@ constexpr float SOFT_FREE_OPACITY = 0.25f;
 constexpr int SOFT_MAX_SATURATION = 80;
 // Anti-aliased edges span this many pixels on either side of the background.
 constexpr int EDGE_REACH = 2;
+// The art's colour next to a sharp edge: the pixels within this much opacity
+// of the most opaque one nearby. Art closer than MIN_ART_DISTANCE (per unit of
+// colour) to the key is measured by opacity instead.
+constexpr float PLATEAU = 0.1f;
+constexpr float MIN_ART_DISTANCE = 40.0f;
 // Enclosed key-coloured holes: at least this many pixels, their mean colour
 // within this distance (per channel) of the key.
 constexpr int HOLE_MIN_PIXELS = 4;
 constexpr float HOLE_DISTANCE = 32.0f;
-// Specks: parts cut off from the drawing of at most SPECK_PIXELS (and at most
-// a SPECK_SHARE of the cell), none of whose pixels reaches SPECK_ALPHA.
-constexpr int SPECK_PIXELS = 64;
-constexpr int SPECK_SHARE = 2000; // 1 / 2000 of the cell
+// Specks: parts cut off from the drawing of at most SPECK_PIXELS, none of
+// whose pixels reaches SPECK_ALPHA; and parts of any size that nowhere reach
+// DUST_ALPHA, too faint to see but enough to widen the drawing's bounds.
+constexpr size_t SPECK_PIXELS = 64;
 constexpr int SPECK_ALPHA = 128;
+constexpr int DUST_ALPHA = 16;
 // Above this noise the alpha of soft regions is smoothed.
 constexpr float NOISY_SIGMA = 0.015f;
 
@@ -88,13 +98,38 @@ float from_fixed(qint16 v) {
     return float(v) / OPACITY_ONE;
 }
 
-// Alpha for an opacity on a ramp from the background threshold up to `top`
-// (the opacity the art itself has) less the opaque margin.
+// A pixel fainter than DUST_ALPHA is as likely JPEG's ringing around an edge
+// (which the background's noise, measured away from the drawing, does not
+// show) as a shadow's tail: below half of it nothing is kept, and up to it
+// alpha rises twice as fast, so that a tail fades out without a step.
+float fade_dust(float a) {
+    const float dust = float(DUST_ALPHA) / 255.0f;
+    if (a >= dust)
+        return a;
+    return std::max(0.0f, 2.0f * a - dust);
+}
+
+// Alpha for an opacity, against `top`, the opacity of the art itself: in
+// proportion, which unmixes exactly, except that up to the background
+// threshold it is 0 and from the opaque margin below `top` it is 1. Short
+// blends (over one more threshold's width) join the three pieces without a
+// step, so a faint shadow fades out rather than ending at a line.
 float ramp(float opacity, float top, const Thresholds& t) {
-    const float span = top - t.fg - t.bg;
-    if (span <= 1e-3f)
-        return opacity > t.bg ? 1.0f : 0.0f;
-    return std::clamp((opacity - t.bg) / span, 0.0f, 1.0f);
+    if (opacity <= t.bg)
+        return 0.0f;
+    const float opaque = top - t.fg;
+    if (top <= 3.0f * (t.bg + t.fg))
+        return opacity >= opaque ? 1.0f : 0.0f;
+    if (opacity >= opaque)
+        return 1.0f;
+    float a = opacity / top;
+    const float fade_end = 2.0f * t.bg;
+    if (opacity < fade_end)
+        a = (opacity - t.bg) / (fade_end - t.bg) * (fade_end / top);
+    const float solid_start = top - 2.0f * t.fg;
+    if (opacity > solid_start)
+        a += (1.0f - a) * (opacity - solid_start) / (opaque - solid_start);
+    return std::clamp(a, 0.0f, 1.0f);
 }
 
 // The cell's own background colour: the densest cluster of the key-like
@@ -179,7 +214,7 @@ public:
         std::vector<uchar> measured = measure_background();
         field_.emplace(img_, measured, axis_, key_);
         measure_opacity_in_field();
-        t_ = thresholds_for(noise(measured));
+        t_ = thresholds_for(field_->noise() / std::max(key_excess_, 1.0f));
         measured = {};
 
         std::fill(state_.begin(), state_.end(), ART);
@@ -223,9 +258,11 @@ private:
         }
     }
 
-    // The background as a first, generous look finds it, less its outermost
-    // pixels (where anti-aliased art mixes in): what the key field and the
-    // noise are measured on.
+    // The background as a first, generous look finds it, within a band along
+    // the cell's border and less its outermost pixels (where anti-aliased art
+    // mixes in): what the key field and the noise are measured on. Drift and
+    // vignettes show along the border as well as anywhere; shadows and glows,
+    // which lie around the drawing, mostly do not reach it.
     std::vector<uchar> measure_background() {
         std::vector<int> stack;
         const auto loose = [&](int j) {
@@ -234,10 +271,14 @@ private:
         seed_border(state_, w_, h_, BACKGROUND, stack, loose);
         grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return loose(j); });
         std::vector<uchar> inner(n_, 0);
+        const int band_width = std::max(MIN_BAND, std::min(w_, h_) / BAND_SHARE);
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
                 if (state_[i] != BACKGROUND)
+                    continue;
+                const int band = std::min({x, y, w_ - 1 - x, h_ - 1 - y});
+                if (band >= band_width)
                     continue;
                 const bool all = (x == 0 || state_[i - 1] == BACKGROUND) &&
                                  (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
@@ -247,26 +288,6 @@ private:
             }
         }
         return inner;
-    }
-
-    // The spread of the measured background's opacity around its median
-    // (1.4826 times the median absolute deviation).
-    float noise(const std::vector<uchar>& measured) const {
-        std::vector<qint16> values;
-        const size_t step = std::max<size_t>(1, n_ / 200000);
-        for (size_t i = 0; i < n_; i += step) {
-            if (measured[i] && !transparent(i))
-                values.push_back(opacity_[i]);
-        }
-        if (values.size() < 16)
-            return 0.0f;
-        auto mid = values.begin() + values.size() / 2;
-        std::nth_element(values.begin(), mid, values.end());
-        const qint16 median = *mid;
-        for (qint16& v : values)
-            v = qint16(std::abs(v - median));
-        std::nth_element(values.begin(), mid, values.end());
-        return 1.4826f * from_fixed(*mid);
     }
 
     bool background_like(size_t i) const { return transparent(i) || opacity(i) <= t_.bg; }
@@ -408,14 +429,18 @@ private:
         }
     }
 
-    // An edge pixel's alpha: its opacity against that of the art just inside
-    // it when the edge is sharp (so a red or a dark green edge unmixes to its
-    // own colour), against neutral art otherwise.
-    float edge_alpha(int x, int y) const {
+    // An edge pixel's alpha. Where the edge is sharp, the art just inside it
+    // is known: its colour F is the mean of the most opaque pixels nearby,
+    // and the pixel, a mixture of F and the key K, has alpha
+    // (C - K).(F - K) / |F - K|^2, exactly, whatever colour the art is (red
+    // on green, dark green on green). Where it is not sharp, or F lies too
+    // close to the key, it is taken as neutral art.
+    float edge_alpha(int x, int y, std::vector<float>& key_row, int& key_row_y) const {
         float highest = -1e9f, lowest = 1e9f;
-        for (int yy = std::max(0, y - EDGE_REACH); yy <= std::min(h_ - 1, y + EDGE_REACH); ++yy) {
-            for (int xx = std::max(0, x - EDGE_REACH); xx <= std::min(w_ - 1, x + EDGE_REACH);
-                 ++xx) {
+        const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
+        const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
+        for (int yy = top; yy <= bottom; ++yy) {
+            for (int xx = left; xx <= right; ++xx) {
                 const size_t j = size_t(yy) * w_ + xx;
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
@@ -424,12 +449,44 @@ private:
             }
         }
         const float own = opacity(size_t(y) * w_ + x);
-        const float top = highest - lowest >= t_.sharp ? highest : 1.0f;
-        return ramp(own, top, t_);
+        if (highest - lowest < t_.sharp)
+            return ramp(own, 1.0f, t_);
+
+        float art[3] = {0, 0, 0};
+        int n = 0;
+        for (int yy = top; yy <= bottom; ++yy) {
+            for (int xx = left; xx <= right; ++xx) {
+                const size_t j = size_t(yy) * w_ + xx;
+                if (state_[j] == BACKGROUND || opacity(j) < highest - PLATEAU)
+                    continue;
+                const uchar* q = pixel(j);
+                for (int c = 0; c < 3; ++c)
+                    art[c] += q[c];
+                ++n;
+            }
+        }
+        if (key_row_y != y) {
+            field_->row(y, key_row);
+            key_row_y = y;
+        }
+        const float* k = key_row.data() + size_t(x) * 4;
+        const uchar* p = pixel(size_t(y) * w_ + x);
+        float along = 0.0f, length = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float d = art[c] / float(n) - k[c];
+            along += (float(p[c]) - k[c]) * d;
+            length += d * d;
+        }
+        if (length < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
+            return ramp(own, highest, t_);
+        // The thresholds, in opacity, apply to the share found.
+        return ramp(along / length, 1.0f, t_);
     }
 
     void compute_alpha() {
         alpha_.assign(n_, 255);
+        std::vector<float> key_row;
+        int key_row_y = -1;
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -442,19 +499,18 @@ private:
                     a = ramp(opacity(i), 1.0f, t_);
                     break;
                 case EDGE:
-                    a = edge_alpha(x, y);
+                    a = edge_alpha(x, y, key_row, key_row_y);
                     break;
                 default:
                     break;
                 }
-                alpha_[i] = uchar(std::lround(a * 255.0f));
+                alpha_[i] = uchar(std::lround(fade_dust(a) * 255.0f));
             }
         }
     }
 
     // Faint parts cut off from everything else: noise left in the background.
     void remove_specks() {
-        const size_t limit = std::min<size_t>(SPECK_PIXELS, std::max<size_t>(1, n_ / SPECK_SHARE));
         std::vector<uchar> seen(n_, 0);
         std::vector<int> stack, members;
         for (size_t start = 0; start < n_; ++start) {
@@ -463,13 +519,12 @@ private:
             seen[start] = 1;
             stack.assign(1, int(start));
             members.clear();
-            bool faint = true;
+            int strongest = 0;
             while (!stack.empty()) {
                 const int i = stack.back();
                 stack.pop_back();
-                if (members.size() <= limit)
-                    members.push_back(i);
-                faint = faint && alpha_[size_t(i)] < SPECK_ALPHA;
+                members.push_back(i);
+                strongest = std::max(strongest, int(alpha_[size_t(i)]));
                 const int x = i % w_, y = i / w_;
                 const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
                                      y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
@@ -480,7 +535,8 @@ private:
                     }
                 }
             }
-            if (faint && members.size() <= limit) {
+            if ((strongest < SPECK_ALPHA && members.size() <= SPECK_PIXELS) ||
+                strongest < DUST_ALPHA) {
                 for (const int i : members)
                     alpha_[size_t(i)] = 0;
             }

@@ -5,171 +5,176 @@
 
 namespace {
 
-// Tiles are about an eighth of the cell a side: fine enough for vignettes,
-// coarse enough that each holds plenty of background beside the art.
-constexpr int TILES_ACROSS = 8;
-constexpr int MIN_TILE = 16;
-// A tile needs this share of background pixels to be measured.
-constexpr int MIN_SHARE_PERCENT = 2;
+// The fit works on a sample of the background, enough for six terms a
+// channel however large the cell.
+constexpr size_t MAX_SAMPLES = 40000;
+constexpr size_t MIN_SAMPLES = 32;
+// Rounds of fitting, each leaving out the pixels whose excess falls further
+// below the surface than this many times the spread (shadows, glows and the
+// edges of the art) or above it (specks).
+constexpr int ROUNDS = 4;
+constexpr double OUTLIER_SPREAD = 3.0;
+constexpr double MIN_SPREAD = 1.5;
 
-// Pixel `i` lies between tile centres `first` and `first + 1` (clamped at the
-// ends) with `weight` on the second.
-void between(int i, int tile, int tiles, int& first, float& weight) {
-    const float f = (float(i) + 0.5f) / float(tile) - 0.5f;
-    if (f <= 0.0f || tiles == 1) {
-        first = 0;
-        weight = 0.0f;
-        return;
+struct Sample {
+    double x, y;
+    double c[3];
+    bool used = true;
+};
+
+std::array<double, 6> terms(double x, double y) {
+    return {1.0, x, y, x * x, x * y, y * y};
+}
+
+// Least squares for one channel over the used samples, by the normal
+// equations (6 x 6, well conditioned on coordinates in -1..1).
+bool fit(const std::vector<Sample>& samples, int channel, std::array<double, 6>& out) {
+    double a[6][7] = {};
+    for (const Sample& s : samples) {
+        if (!s.used)
+            continue;
+        const auto t = terms(s.x, s.y);
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 6; ++j)
+                a[i][j] += t[size_t(i)] * t[size_t(j)];
+            a[i][6] += t[size_t(i)] * s.c[channel];
+        }
     }
-    if (f >= float(tiles - 1)) {
-        first = tiles - 2;
-        weight = 1.0f;
-        return;
+    for (int col = 0; col < 6; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 6; ++r) {
+            if (std::abs(a[r][col]) > std::abs(a[pivot][col]))
+                pivot = r;
+        }
+        if (std::abs(a[pivot][col]) < 1e-9)
+            return false;
+        std::swap(a[col], a[pivot]);
+        for (int r = 0; r < 6; ++r) {
+            if (r == col)
+                continue;
+            const double f = a[r][col] / a[col][col];
+            for (int k = col; k < 7; ++k)
+                a[r][k] -= f * a[col][k];
+        }
     }
-    first = int(f);
-    weight = f - float(first);
+    for (int i = 0; i < 6; ++i)
+        out[size_t(i)] = a[i][6] / a[i][i];
+    return true;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    auto mid = v.begin() + v.size() / 2;
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
 }
 
 } // namespace
 
 KeyField::KeyField(const QImage& rgba, const std::vector<uchar>& background, const KeyAxis& axis,
-                   RgbTriple fallback) {
+                   RgbTriple fallback)
+    : axis_(axis), width_(rgba.width()) {
     const int w = rgba.width();
     const int h = rgba.height();
-    tile_ = std::max(MIN_TILE, std::min(w, h) / TILES_ACROSS);
-    tiles_x_ = (w + tile_ - 1) / tile_;
-    tiles_y_ = (h + tile_ - 1) / tile_;
-    tiles_.assign(size_t(tiles_x_) * tiles_y_, Tile());
+    scale_x_ = 2.0 / std::max(1, w);
+    scale_y_ = 2.0 / std::max(1, h);
+    for (int c = 0; c < 3; ++c)
+        channels_[size_t(c)] = {};
+    channels_[0][0] = fallback.r;
+    channels_[1][0] = fallback.g;
+    channels_[2][0] = fallback.b;
 
-    std::vector<double> sums(tiles_.size() * 3, 0.0);
-    std::vector<qint64> counts(tiles_.size(), 0);
+    size_t marked = 0;
+    for (const uchar m : background)
+        marked += m ? 1 : 0;
+    if (marked < MIN_SAMPLES)
+        return;
+    const size_t step = std::max<size_t>(1, marked / MAX_SAMPLES);
+    std::vector<Sample> samples;
+    size_t seen = 0;
     for (int y = 0; y < h; ++y) {
         const uchar* p = rgba.constScanLine(y);
         const uchar* mark = background.data() + size_t(y) * w;
-        const size_t tile_row = size_t(y / tile_) * tiles_x_;
         for (int x = 0; x < w; ++x) {
-            if (!mark[x] || p[4 * x + 3] == 0)
+            if (!mark[x] || p[4 * x + 3] == 0 || seen++ % step != 0)
                 continue;
-            const size_t t = tile_row + x / tile_;
-            sums[3 * t] += p[4 * x];
-            sums[3 * t + 1] += p[4 * x + 1];
-            sums[3 * t + 2] += p[4 * x + 2];
-            ++counts[t];
+            samples.push_back(
+                Sample{x * scale_x_ - 1.0,
+                       y * scale_y_ - 1.0,
+                       {double(p[4 * x]), double(p[4 * x + 1]), double(p[4 * x + 2])}});
         }
     }
-    const float fallback_excess =
-        axis.excess(float(fallback.r), float(fallback.g), float(fallback.b));
-    for (size_t t = 0; t < tiles_.size(); ++t) {
-        const qint64 area = qint64(tile_) * tile_;
-        if (counts[t] == 0 || counts[t] * 100 < area * MIN_SHARE_PERCENT)
-            continue;
-        Tile& tile = tiles_[t];
-        for (int i = 0; i < 3; ++i)
-            tile.c[i] = float(sums[3 * t + i] / double(counts[t]));
-        tile.c[3] = axis.excess(tile.c[0], tile.c[1], tile.c[2]);
-        // A tile whose "background" holds far less key than the cell's is
-        // art that reached the measurement, not background.
-        tile.known = tile.c[3] > 0.5f * fallback_excess;
-    }
-    fill_unknown_tiles();
-    for (Tile& tile : tiles_) {
-        if (!tile.known) {
-            tile.c[0] = float(fallback.r);
-            tile.c[1] = float(fallback.g);
-            tile.c[2] = float(fallback.b);
-            tile.c[3] = fallback_excess;
-        }
-    }
+    if (samples.size() < MIN_SAMPLES)
+        return;
 
-    left_.resize(size_t(w));
-    weight_.resize(size_t(w));
-    for (int x = 0; x < w; ++x)
-        between(x, tile_, tiles_x_, left_[size_t(x)], weight_[size_t(x)]);
+    std::array<Surface, 3> surface = channels_;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::array<Surface, 3> next{};
+        bool ok = true;
+        for (int c = 0; c < 3 && ok; ++c)
+            ok = fit(samples, c, next[size_t(c)]);
+        if (!ok)
+            break;
+        surface = next;
+        // How far each sample's excess lies from the surface's, and the
+        // spread of that, to leave out what is not background.
+        std::vector<double> residual(samples.size());
+        std::vector<double> spread;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const Sample& s = samples[i];
+            const float model =
+                axis.excess(value(surface[0], s.x, s.y), value(surface[1], s.x, s.y),
+                            value(surface[2], s.x, s.y));
+            residual[i] = axis.excess(float(s.c[0]), float(s.c[1]), float(s.c[2])) - model;
+            if (s.used)
+                spread.push_back(std::abs(residual[i]));
+        }
+        noise_ = float(1.4826 * median(std::move(spread)));
+        const double limit = OUTLIER_SPREAD * std::max(MIN_SPREAD, double(noise_));
+        size_t used = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].used = std::abs(residual[i]) <= limit;
+            used += samples[i].used ? 1 : 0;
+        }
+        if (used < MIN_SAMPLES)
+            break;
+    }
+    channels_ = surface;
 }
 
-void KeyField::fill_unknown_tiles() {
-    // Each round gives every unknown tile the mean of its known neighbours,
-    // so the field grows outwards from the measured tiles.
-    bool any_known = false;
-    for (const Tile& tile : tiles_)
-        any_known = any_known || tile.known;
-    if (!any_known)
-        return;
-    for (;;) {
-        std::vector<Tile> next = tiles_;
-        bool missing = false;
-        for (int ty = 0; ty < tiles_y_; ++ty) {
-            for (int tx = 0; tx < tiles_x_; ++tx) {
-                Tile& out = next[size_t(ty) * tiles_x_ + tx];
-                if (out.known)
-                    continue;
-                int n = 0;
-                float sum[4] = {0, 0, 0, 0};
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = tx + dx, ny = ty + dy;
-                        if (nx < 0 || ny < 0 || nx >= tiles_x_ || ny >= tiles_y_)
-                            continue;
-                        const Tile& t = tiles_[size_t(ny) * tiles_x_ + nx];
-                        if (!t.known)
-                            continue;
-                        for (int i = 0; i < 4; ++i)
-                            sum[i] += t.c[i];
-                        ++n;
-                    }
-                }
-                if (n == 0) {
-                    missing = true;
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i)
-                    out.c[i] = sum[i] / float(n);
-                out.known = true;
-            }
-        }
-        tiles_ = std::move(next);
-        if (!missing)
-            return;
-    }
+float KeyField::value(const Surface& s, double x, double y) const {
+    const auto t = terms(x, y);
+    double v = 0.0;
+    for (int i = 0; i < TERMS; ++i)
+        v += s[size_t(i)] * t[size_t(i)];
+    return float(std::clamp(v, 0.0, 255.0));
 }
 
 void KeyField::row(int y, std::vector<float>& out) const {
-    int top = 0;
-    float down = 0.0f;
-    between(y, tile_, tiles_y_, top, down);
-    const int bottom = std::min(top + 1, tiles_y_ - 1);
-    // The row's value at every tile column first, then along the row.
-    std::vector<float> across(size_t(tiles_x_) * 4);
-    for (int tx = 0; tx < tiles_x_; ++tx) {
-        const Tile& a = tiles_[size_t(top) * tiles_x_ + tx];
-        const Tile& b = tiles_[size_t(bottom) * tiles_x_ + tx];
-        for (int i = 0; i < 4; ++i)
-            across[size_t(tx) * 4 + i] = a.c[i] + (b.c[i] - a.c[i]) * down;
+    out.resize(size_t(width_) * 4);
+    // Along a row each channel is a quadratic in x: a + x * (b + c * x).
+    const double fy = y * scale_y_ - 1.0;
+    double a[3], b[3], c[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        const Surface& s = channels_[size_t(ch)];
+        a[ch] = s[0] + s[2] * fy + s[5] * fy * fy;
+        b[ch] = s[1] + s[4] * fy;
+        c[ch] = s[3];
     }
-    const int w = int(left_.size());
-    out.resize(size_t(w) * 4);
-    for (int x = 0; x < w; ++x) {
-        const int l = left_[size_t(x)];
-        const int r = std::min(l + 1, tiles_x_ - 1);
-        const float t = weight_[size_t(x)];
-        for (int i = 0; i < 4; ++i) {
-            const float a = across[size_t(l) * 4 + i];
-            out[size_t(x) * 4 + i] = a + (across[size_t(r) * 4 + i] - a) * t;
-        }
+    float* o = out.data();
+    for (int x = 0; x < width_; ++x, o += 4) {
+        const double fx = x * scale_x_ - 1.0;
+        for (int ch = 0; ch < 3; ++ch)
+            o[ch] = float(std::clamp(a[ch] + fx * (b[ch] + c[ch] * fx), 0.0, 255.0));
+        o[3] = axis_.excess(o[0], o[1], o[2]);
     }
 }
 
 void KeyField::at(int x, int y, float out[4]) const {
-    int top = 0, left = 0;
-    float down = 0.0f, right = 0.0f;
-    between(y, tile_, tiles_y_, top, down);
-    between(x, tile_, tiles_x_, left, right);
-    const int bottom = std::min(top + 1, tiles_y_ - 1);
-    const int next = std::min(left + 1, tiles_x_ - 1);
-    const auto c = [&](int ty, int tx, int i) { return tiles_[size_t(ty) * tiles_x_ + tx].c[i]; };
-    for (int i = 0; i < 4; ++i) {
-        const float upper = c(top, left, i) + (c(top, next, i) - c(top, left, i)) * right;
-        const float lower = c(bottom, left, i) + (c(bottom, next, i) - c(bottom, left, i)) * right;
-        out[i] = upper + (lower - upper) * down;
-    }
+    const double fx = x * scale_x_ - 1.0;
+    const double fy = y * scale_y_ - 1.0;
+    for (int c = 0; c < 3; ++c)
+        out[c] = value(channels_[size_t(c)], fx, fy);
+    out[3] = axis_.excess(out[0], out[1], out[2]);
 }

@@ -4,38 +4,42 @@
 
 #include <QImage>
 
+#include <array>
 #include <vector>
 
-// The background colour across one cell as a smooth field: the mean colour of
-// the background pixels in each square tile, tiles without background filled
-// from their neighbours, interpolated bilinearly between tile centres. A sheet
-// whose green drifts or darkens towards its corners is followed this way.
+// The background colour across one cell as a smooth field: a quadratic surface
+// in x and y per channel, fitted to the background pixels. That follows a
+// green that drifts across the sheet or darkens towards its corners, while a
+// soft shadow, which only ever takes key away and only in one place, is left
+// out of the fit as an outlier rather than followed.
 class KeyField {
 public:
     // `background` marks (non-zero) the pixels to measure; `fallback` serves
-    // where the cell has none at all.
+    // where the cell has too few of them.
     KeyField(const QImage& rgba, const std::vector<uchar>& background, const KeyAxis& axis,
              RgbTriple fallback);
 
-    // The key's red, green, blue and excess at every pixel of row `y`,
-    // four floats a pixel.
+    // The key's red, green, blue and excess at every pixel of row `y`, four
+    // floats a pixel.
     void row(int y, std::vector<float>& out) const;
     // The same at one pixel.
     void at(int x, int y, float out[4]) const;
 
-private:
-    struct Tile {
-        float c[4] = {0, 0, 0, 0};
-        bool known = false;
-    };
-    void fill_unknown_tiles();
+    // The noise of the background around the field: 1.4826 times the median
+    // absolute deviation of the measured pixels' excess from the field's,
+    // outliers left out.
+    float noise() const { return noise_; }
 
-    int tile_ = 1;
-    int tiles_x_ = 1;
-    int tiles_y_ = 1;
-    std::vector<Tile> tiles_;
-    // For each column: the two tile columns it lies between and the weight of
-    // the second.
-    std::vector<int> left_;
-    std::vector<float> weight_;
+private:
+    static constexpr int TERMS = 6; // 1, x, y, x^2, xy, y^2
+    using Surface = std::array<double, TERMS>;
+
+    float value(const Surface& s, double x, double y) const;
+
+    const KeyAxis& axis_;
+    double scale_x_ = 1.0;
+    double scale_y_ = 1.0;
+    std::array<Surface, 3> channels_{};
+    int width_ = 0;
+    float noise_ = 0.0f;
 };

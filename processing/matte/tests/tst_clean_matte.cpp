@@ -1,0 +1,358 @@
+#include "clean_matte.h"
+#include "matte_cells.h"
+
+#include <QBuffer>
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(RgbTriple)
+
+namespace {
+
+constexpr RgbTriple PURE_GREEN{0, 255, 0};
+constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
+
+QByteArray colour_text(const uchar* p) {
+    return QByteArray::number(p[0]) + ", " + QByteArray::number(p[1]) + ", " +
+           QByteArray::number(p[2]) + ", " + QByteArray::number(p[3]);
+}
+
+int channel_distance(const uchar* p, RgbTriple c) {
+    return std::max({std::abs(p[0] - c.r), std::abs(p[1] - c.g), std::abs(p[2] - c.b)});
+}
+
+// Each pixel that `where(x, y)` picks must pass `check(pixel)`; the first that
+// does not is named.
+template <typename Where, typename Check>
+QByteArray first_failure(const QImage& img, Where where, Check check) {
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const uchar* p = pixel_at(img, x, y);
+            if (where(x, y) && !check(p))
+                return "(" + QByteArray::number(x) + ", " + QByteArray::number(y) + ") is " +
+                       colour_text(p);
+        }
+    }
+    return {};
+}
+
+double centre_distance(const QImage& img, int x, int y) {
+    return std::hypot(x + 0.5 - img.width() / 2.0, y + 0.5 - img.height() / 2.0);
+}
+
+QImage jpeg_round_trip(const QImage& img, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
+}
+
+} // namespace
+
+class CleanMatteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unmixes_a_known_edge_data();
+    void unmixes_a_known_edge();
+    void keeps_green_inside_the_drawing_data();
+    void keeps_green_inside_the_drawing();
+    void follows_a_drifting_background();
+    void soft_regions_keep_their_own_colour_data();
+    void soft_regions_keep_their_own_colour();
+    void leaves_no_specks_in_a_noisy_background_data();
+    void leaves_no_specks_in_a_noisy_background();
+    void cells_without_a_drawing_or_without_key();
+    void keeps_the_sheet_s_own_transparency();
+};
+
+// Opaque art on the left, one column at a known alpha, the key on the right:
+// the column must come back as the art's own colour at that alpha.
+void CleanMatteTest::unmixes_a_known_edge_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("art");
+    QTest::addColumn<double>("alpha");
+    const struct {
+        const char* name;
+        RgbTriple key;
+        RgbTriple art;
+    } pairs[] = {
+        {"grey on green", PURE_GREEN, {128, 128, 128}},
+        {"red on green", PURE_GREEN, {220, 30, 40}},
+        {"white on green", PURE_GREEN, {255, 255, 255}},
+        {"black on green", PURE_GREEN, {0, 0, 0}},
+        {"yellow on green", PURE_GREEN, {250, 210, 40}},
+        {"dark blue on green", PURE_GREEN, {20, 30, 120}},
+        {"grey on generator green", GENERATOR_GREEN, {128, 128, 128}},
+        {"red on generator green", GENERATOR_GREEN, {220, 30, 40}},
+        {"grey on magenta", {255, 0, 255}, {128, 128, 128}},
+        {"green on magenta", {255, 0, 255}, {0, 160, 0}},
+        {"yellow on blue", {0, 0, 255}, {250, 210, 40}},
+        {"white on black", {0, 0, 0}, {255, 255, 255}},
+    };
+    for (const auto& pair : pairs) {
+        for (const double alpha : {0.25, 0.5, 0.75}) {
+            QTest::addRow("%s at %.2f", pair.name, alpha) << pair.key << pair.art << alpha;
+        }
+    }
+}
+
+void CleanMatteTest::unmixes_a_known_edge() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, art);
+    QFETCH(double, alpha);
+    constexpr int EDGE = 30;
+    QImage cell = compose(64, 48, flat(key), [&](int x, int) {
+        return ArtPixel{art, x < EDGE ? 1.0 : x == EDGE ? alpha : 0.0};
+    });
+    clean_key(cell, key);
+
+    const int want_alpha = int(std::lround(alpha * 255));
+    // Rounding the composed pixel to whole levels moves the unmixed colour by
+    // up to half a level divided by alpha, and alpha by one level.
+    const int colour_slack = int(std::ceil(1.0 / alpha)) + 1;
+    const QByteArray edge = first_failure(
+        cell, [&](int x, int y) { return x == EDGE && y > 2 && y < 45; },
+        [&](const uchar* p) {
+            return std::abs(p[3] - want_alpha) <= 3 && channel_distance(p, art) <= colour_slack;
+        });
+    QVERIFY2(edge.isEmpty(), edge.constData());
+    const QByteArray inside = first_failure(
+        cell, [&](int x, int) { return x < EDGE - 2; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, art) == 0; });
+    QVERIFY2(inside.isEmpty(), inside.constData());
+    const QByteArray outside = first_failure(
+        cell, [&](int x, int) { return x > EDGE; }, [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(outside.isEmpty(), outside.constData());
+}
+
+// Green that belongs to the drawing stays opaque and unchanged; only key that
+// is plainly key, and enclosed, goes with the background.
+void CleanMatteTest::keeps_green_inside_the_drawing_data() {
+    QTest::addColumn<RgbTriple>("green");
+    QTest::addColumn<bool>("outlined");
+    QTest::newRow("leaf green inside an outline") << RgbTriple{60, 180, 60} << true;
+    QTest::newRow("pale green inside an outline") << RgbTriple{150, 230, 150} << true;
+    QTest::newRow("frog green to the edge") << RgbTriple{183, 208, 25} << false;
+    QTest::newRow("clover green to the edge") << RgbTriple{139, 192, 43} << false;
+    QTest::newRow("dark green to the edge") << RgbTriple{60, 120, 40} << false;
+}
+
+void CleanMatteTest::keeps_green_inside_the_drawing() {
+    QFETCH(RgbTriple, green);
+    QFETCH(bool, outlined);
+    constexpr int SIZE = 96;
+    constexpr double RADIUS = 34;
+    constexpr int HOLE = 6; // half the side of the key-coloured square in the middle
+    const auto in_hole = [](int x, int y) {
+        return std::abs(x - SIZE / 2) < HOLE && std::abs(y - SIZE / 2) < HOLE;
+    };
+    const ArtLayer fill = disc(SIZE, SIZE, RADIUS, green);
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        if (in_hole(x, y))
+            return ArtPixel{PURE_GREEN, 1.0};
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        return outlined && d > RADIUS - 4 ? ring(x, y) : fill(x, y);
+    });
+    const QImage before = cell;
+    clean_key(cell, PURE_GREEN);
+
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            const double d = centre_distance(cell, x, y);
+            return d < RADIUS - (outlined ? 6 : 3) && !in_hole(x, y) &&
+                   std::max(std::abs(x - SIZE / 2), std::abs(y - SIZE / 2)) > HOLE + 2;
+        },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, green) == 0; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
+    const QByteArray hole = first_failure(
+        cell,
+        [&](int x, int y) {
+            return std::abs(x - SIZE / 2) < HOLE - 1 && std::abs(y - SIZE / 2) < HOLE - 1;
+        },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 1.5; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    QVERIFY(before != cell);
+}
+
+// A green that darkens from one corner to the other, with a vignette and
+// noise, is keyed everywhere with the default key; the drawing stays whole.
+void CleanMatteTest::follows_a_drifting_background() {
+    constexpr int SIZE = 160;
+    constexpr double RADIUS = 40;
+    const RgbTriple grey{128, 128, 128};
+    const Background drifting = [](int x, int y) {
+        const double t = (x + y) / (2.0 * SIZE);
+        const double d = std::hypot(x - SIZE / 2.0, y - SIZE / 2.0) / SIZE;
+        const double shade = 1.0 - 0.35 * d * d;
+        return RgbTriple{int((30 - 20 * t) * shade), int((220 - 70 * t) * shade),
+                         int((60 - 30 * t) * shade)};
+    };
+    QImage cell = compose(SIZE, SIZE, drifting, disc(SIZE, SIZE, RADIUS, grey), 3);
+    clean_key(cell, PURE_GREEN);
+
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 2; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    const QByteArray drawing = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) < RADIUS - 2; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, grey) <= 3; });
+    QVERIFY2(drawing.isEmpty(), drawing.constData());
+}
+
+// A soft shadow or glow over the key comes out at its own alpha and in its own
+// colour, not as a green shape.
+void CleanMatteTest::soft_regions_keep_their_own_colour_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("colour");
+    QTest::addColumn<double>("strength");
+    QTest::addColumn<int>("noise");
+    QTest::newRow("shadow on green") << PURE_GREEN << RgbTriple{0, 0, 0} << 0.5 << 0;
+    QTest::newRow("white glow on green") << PURE_GREEN << RgbTriple{255, 255, 255} << 0.8 << 0;
+    QTest::newRow("grey smoke on generator green")
+        << GENERATOR_GREEN << RgbTriple{150, 150, 150} << 0.6 << 0;
+    QTest::newRow("shadow on noisy generator green")
+        << GENERATOR_GREEN << RgbTriple{0, 0, 0} << 0.5 << 3;
+}
+
+void CleanMatteTest::soft_regions_keep_their_own_colour() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, colour);
+    QFETCH(double, strength);
+    QFETCH(int, noise);
+    constexpr int SIZE = 120;
+    const auto true_alpha = [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        return strength * std::exp(-(d / 28) * (d / 28));
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            return ArtPixel{colour, true_alpha(x, y)};
+        },
+        noise);
+    clean_key(cell, key);
+
+    // Noise moves a pixel's share of the key by up to noise / excess, and its
+    // unmixed colour by up to noise / alpha; the faintest tail may fall
+    // under the background's threshold.
+    const int alpha_slack = 8 + 3 * noise;
+    const QByteArray wrong = first_failure(
+        cell, [&](int x, int y) { return true_alpha(x, y) >= 0.2; },
+        [&](const uchar* p) {
+            return p[3] > 0 && channel_distance(p, colour) <= 12 + 2 * noise * 255 / p[3];
+        });
+    QVERIFY2(wrong.isEmpty(), wrong.constData());
+    for (int y = 0; y < SIZE; y += 3) {
+        for (int x = 0; x < SIZE; x += 3) {
+            const int want = int(std::lround(true_alpha(x, y) * 255));
+            const uchar* p = pixel_at(cell, x, y);
+            QVERIFY2(std::abs(p[3] - want) <= alpha_slack ||
+                         (want <= 20 + 8 * noise && p[3] <= want),
+                     qPrintable(QStringLiteral("(%1, %2): alpha %3, want %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(p[3])
+                                    .arg(want)));
+        }
+    }
+}
+
+// Noise and JPEG leave no specks around the drawing and no holes in it.
+void CleanMatteTest::leaves_no_specks_in_a_noisy_background_data() {
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("jpeg_quality");
+    QTest::newRow("noise 6") << 6 << 0;
+    QTest::newRow("jpeg 85") << 2 << 85;
+    QTest::newRow("jpeg 95") << 2 << 95;
+}
+
+void CleanMatteTest::leaves_no_specks_in_a_noisy_background() {
+    QFETCH(int, noise);
+    QFETCH(int, jpeg_quality);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 36;
+    const RgbTriple face{240, 200, 60};
+    const ArtLayer drawing = disc(SIZE, SIZE, RADIUS, face);
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            // Dark green specks, one and two pixels across, as a generator's
+            // noise leaves them.
+            if ((x % 23 == 5 && y % 19 == 7) || (x % 31 < 2 && y % 29 < 2 && x > 8 && y > 8))
+                return ArtPixel{{0, 110, 10}, 1.0};
+            return drawing(x, y);
+        },
+        noise);
+    if (jpeg_quality > 0)
+        cell = jpeg_round_trip(cell, jpeg_quality);
+    clean_key(cell, GENERATOR_GREEN);
+
+    // JPEG keeps colour at half resolution and rings around the drawing's
+    // edge; what is left of that beyond the blurred edge stays under a tenth
+    // of opacity, and away from it nothing is left.
+    const QByteArray ringing = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 4; },
+        [](const uchar* p) { return p[3] <= 24; });
+    QVERIFY2(ringing.isEmpty(), ringing.constData());
+    const QByteArray speck = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 10; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(speck.isEmpty(), speck.constData());
+    const QByteArray hole = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) < RADIUS - 3; },
+        [](const uchar* p) { return p[3] == 255; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+}
+
+void CleanMatteTest::cells_without_a_drawing_or_without_key() {
+    const RgbTriple red{200, 40, 40};
+    QImage all_art = compose(40, 30, flat(red), [](int, int) { return ArtPixel{}; });
+    const QImage before = all_art;
+    clean_key(all_art, PURE_GREEN);
+    QCOMPARE(all_art, before);
+
+    QImage all_key = compose(
+        40, 30, flat(GENERATOR_GREEN), [](int, int) { return ArtPixel{}; }, 4);
+    clean_key(all_key, GENERATOR_GREEN);
+    const QByteArray left = first_failure(
+        all_key, [](int, int) { return true; },
+        [](const uchar* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0; });
+    QVERIFY2(left.isEmpty(), left.constData());
+
+    QImage one_pixel(1, 1, QImage::Format_RGBA8888);
+    one_pixel.fill(QColor(0, 255, 0));
+    clean_key(one_pixel, PURE_GREEN);
+    QCOMPARE(pixel_at(one_pixel, 0, 0)[3], uchar(0));
+}
+
+// A sheet with transparency of its own: transparent pixels are background,
+// and art keeps the alpha it had.
+void CleanMatteTest::keeps_the_sheet_s_own_transparency() {
+    QImage cell(48, 48, QImage::Format_RGBA8888);
+    cell.fill(QColor(0, 0, 0, 0));
+    for (int y = 12; y < 36; ++y) {
+        for (int x = 12; x < 36; ++x) {
+            uchar* p = cell.scanLine(y) + x * 4;
+            p[0] = 10;
+            p[1] = 20;
+            p[2] = 30;
+            p[3] = 128;
+        }
+    }
+    clean_key(cell, PURE_GREEN);
+    QCOMPARE(colour_text(pixel_at(cell, 20, 20)), QByteArray("10, 20, 30, 128"));
+    QCOMPARE(colour_text(pixel_at(cell, 2, 2)), QByteArray("255, 255, 255, 0"));
+}
+
+QTEST_APPLESS_MAIN(CleanMatteTest)
+#include "tst_clean_matte.moc"
