@@ -10,7 +10,7 @@ CLI := $(BUILD_DIR)/cli/panelquill-cli
 SAMPLE := examples/sample_sheet.png
 DEMO_DIR ?= demo-output
 
-.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench run clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run clean
 
 all: build
 
@@ -58,6 +58,13 @@ sample:
 
 bench: build
 	$(BUILD_DIR)/bench/stamp_bench --python /usr/bin/python3
+
+# Picture quality of the keying against ground truth, into bench-quality-output/.
+# Its art and ImageMagick are not needed elsewhere, so they are installed here.
+# QUALITY_ARGS=--quick for one sheet per condition.
+bench-quality: build
+	@scripts/install-deps bench-quality
+	/usr/bin/python3 bench/quality/quality_bench.py --cli $(CLI) $(QUALITY_ARGS)
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill -- --no-print-directory
