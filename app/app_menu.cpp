@@ -39,6 +39,18 @@ QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers) {
     return menu_bar;
 }
 
+QAction* add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool clean_edges,
+                           const std::function<void(bool)>& set_clean_edges) {
+    QMenu* settings_menu = menu_bar->addMenu(SETTINGS_MENU_TITLE);
+    auto* action = new QAction(CLEAN_EDGES_ACTION_TEXT, window);
+    action->setCheckable(true);
+    // Before the connection: the stored state is not a change by the user.
+    action->setChecked(clean_edges);
+    QObject::connect(action, &QAction::toggled, window, set_clean_edges);
+    settings_menu->addAction(action);
+    return action;
+}
+
 void copy_prompt_to_clipboard(QWidget* parent) {
     QApplication::clipboard()->setText(STAMP_PROMPT, QClipboard::Clipboard);
     QMessageBox::information(parent, COPY_DONE_TITLE, COPY_DONE_TEXT);

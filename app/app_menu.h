@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class QMainWindow;
 class QMenuBar;
 class QWidget;
@@ -21,6 +22,13 @@ struct MenuHandlers {
 // place; the actions belong to `window`, and each one's `triggered` calls its
 // handler for as long as `window` lives.
 QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers);
+
+// Appends the Settings menu to `menu_bar`, at its right end, with the
+// checkable clean-edges entry: checked as `clean_edges` says, and calling
+// `set_clean_edges` with its new state each time that state changes. The
+// entry belongs to `window`; it is returned so that the window can hold it.
+QAction* add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool clean_edges,
+                           const std::function<void(bool)>& set_clean_edges);
 
 // Puts the generation prompt on the clipboard and confirms it in a message
 // box, every time, even when the clipboard already held the prompt.

@@ -56,6 +56,8 @@ const QString HELP_MENU_TITLE = QStringLiteral("ヘルプ(&H)");
 const QString ABOUT_TITLE = QStringLiteral("バージョン情報");
 const QString DISCLAIMER_TITLE = QStringLiteral("免責事項");
 const QString ENVIRONMENT_TITLE = QStringLiteral("動作環境");
+const QString SETTINGS_MENU_TITLE = QStringLiteral("設定(&S)");
+const QString CLEAN_EDGES_ACTION_TEXT = QStringLiteral("エッジをきれいに切り抜く（影・光彩も半透明に）");
 
 const QString COPY_DONE_TITLE = QStringLiteral("コピー完了");
 const QString COPY_DONE_TEXT = QStringLiteral("生成用プロンプトをクリップボードにコピーしました。");
@@ -93,6 +95,19 @@ QString environment_text() {
         QStringLiteral("・ライブラリ: Qt 6 Core / Gui / Widgets, libdeflate"),
         QStringLiteral("・推奨ディスプレイ解像度: 1280x800以上"),
     });
+}
+
+const QString BACKGROUND_MISSED_TITLE = QStringLiteral("背景が残っています");
+
+QString background_missed_text(RgbTriple background, bool suggest_clean_edges) {
+    QStringList lines{
+        QStringLiteral("背景色が透過されていないようです。"),
+        QStringLiteral("シートの周囲の色は (%1, %2, %3) でした。").arg(background.r).arg(background.g).arg(background.b),
+        QStringLiteral("プレビューでその色をクリックして「背景透過色」に指定し、もう一度生成してください。"),
+    };
+    if (suggest_clean_edges)
+        lines.append(QStringLiteral("または メニューの「設定」で「エッジをきれいに切り抜く」をオンにすると、近い色の背景も透過されます。"));
+    return join_lines(lines);
 }
 
 // clang-format on

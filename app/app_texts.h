@@ -1,8 +1,11 @@
 #pragma once
 
+#include "rgb_triple.h"
+
 #include <QString>
 
-// Every fixed text of the menu bar and its dialogs, kept in app_texts.cpp.
+// Every fixed text of the menu bar and its dialogs, and the window's notes
+// after a run, kept in app_texts.cpp.
 
 // The image-generator prompt that the Prompt menu copies to the clipboard.
 extern const QString STAMP_PROMPT;
@@ -14,6 +17,8 @@ extern const QString HELP_MENU_TITLE;
 extern const QString ABOUT_TITLE;
 extern const QString DISCLAIMER_TITLE;
 extern const QString ENVIRONMENT_TITLE;
+extern const QString SETTINGS_MENU_TITLE;
+extern const QString CLEAN_EDGES_ACTION_TEXT;
 
 extern const QString COPY_DONE_TITLE;
 extern const QString COPY_DONE_TEXT;
@@ -22,3 +27,10 @@ extern const QString HELP_CLOSE_TEXT;
 QString about_text();
 QString disclaimer_text();
 QString environment_text();
+
+// After a run whose cells kept an opaque border: the background colour found
+// around the sheet, and what to do about it. `suggest_clean_edges` adds the
+// clean-edges setting as a remedy, for when it is off and would key that
+// colour.
+extern const QString BACKGROUND_MISSED_TITLE;
+QString background_missed_text(RgbTriple background, bool suggest_clean_edges);

@@ -52,6 +52,8 @@ LineStampApp::LineStampApp() : QMainWindow(nullptr) {
     history_file = history_file_path();
     // Read before any widget exists; a file that cannot be read leaves it empty.
     load_history();
+    // The menu entry is built checked or not from it.
+    load_settings();
     init_ui();
     // Fonts differ between systems: where the panel's fixed sizes need more
     // height than the minimum gives, the window keeps room for them rather than
@@ -78,6 +80,8 @@ void LineStampApp::init_ui() {
     menu_bar =
         build_menu_bar(this, {[this] { copy_prompt(); }, [this] { show_about(); },
                               [this] { show_disclaimer(); }, [this] { show_environment(); }});
+    clean_edges_action =
+        add_settings_menu(menu_bar, this, clean_edges, [this](bool on) { set_clean_edges(on); });
     main_layout->addWidget(menu_bar);
 
     auto* content_widget = new QWidget;

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ClickableLabel;
+class QAction;
 class CustomTitleBar;
 class PreviewFitter;
 class QComboBox;
@@ -41,11 +42,15 @@ public:
     QString output_dir;
     QList<HistoryEntry> history;
     QString history_file;
+    // Whether runs key with clean edges rather than the exact key colour; kept
+    // in the user's settings and read at each run.
+    bool clean_edges = false;
 
     QWidget* container = nullptr;
     QVBoxLayout* main_layout = nullptr;
     CustomTitleBar* title_bar = nullptr;
     QMenuBar* menu_bar = nullptr;
+    QAction* clean_edges_action = nullptr;
     QPushButton* btn_select_file = nullptr;
     QComboBox* combo_split = nullptr;
     QComboBox* combo_count = nullptr;
@@ -76,6 +81,7 @@ public slots:
     void show_about();
     void show_disclaimer();
     void show_environment();
+    void set_clean_edges(bool on);
 
 private:
     void init_ui();
@@ -86,5 +92,8 @@ private:
     void add_output_row(QGridLayout* settings_layout);
     void build_preview();
     void build_run_button();
+    void load_settings();
+    KeyingReport make_package(const QString& package_folder, int grid, int total_count);
+    void warn_if_background_missed(const KeyingReport& report);
     void show_run_failure(const QString& description);
 };

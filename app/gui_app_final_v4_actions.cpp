@@ -1,7 +1,9 @@
 // What the window's buttons and the eyedropper do: choosing the sheet image,
 // the output folder and the key colour, and the run itself.
 
+#include "app_texts.h"
 #include "busy_cursor.h"
+#include "clean_matte.h"
 #include "gui_app_final_v4.h"
 #include "package_paths.h"
 #include "preview_fitter.h"
@@ -9,10 +11,12 @@
 #include "stamp_error.h"
 #include "swatch_style.h"
 
+#include <QColor>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -24,6 +28,7 @@
 #endif
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,24 @@ const QString ERROR_TITLE = u"エラー"_s;
 QString package_folder_path(const QString& output_dir) {
     const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss"_s);
     return join_path(output_dir, u"LINE_STAMP_"_s + stamp);
+}
+
+// Whether clean edges would key a background of this colour with this key:
+// asked of the matte itself, on a small flat patch, so that the answer stays
+// true to whatever colours the matte follows.
+bool clean_edges_would_key(RgbTriple background, RgbTriple key) {
+    constexpr int PATCH = 16;
+    QImage patch(PATCH, PATCH, QImage::Format_RGBA8888);
+    patch.fill(QColor(background.r, background.g, background.b));
+    clean_key(patch, key);
+    for (int y = 0; y < PATCH; ++y) {
+        const uchar* row = patch.constScanLine(y);
+        for (int x = 0; x < PATCH; ++x) {
+            if (row[x * 4 + 3] != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 #ifdef Q_OS_WIN
@@ -76,15 +99,12 @@ void LineStampApp::run_process() {
     const int grid = combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
     const int total_count = combo_count->currentText().remove(u"個"_s).toInt();
 
-    // Unwinding restores the cursor before a failure is shown.
+    const QString package_folder = package_folder_path(output_dir);
     try {
-        BusyCursor busy;
-        const QString package_folder = package_folder_path(output_dir);
-        processor->split_image(*selected_image_path, grid, grid, target_color, package_folder,
-                               total_count);
-        add_to_history(*selected_image_path, package_folder);
-        update_history_display();
+        const KeyingReport report = make_package(package_folder, grid, total_count);
         btn_run->setText(DONE_CAPTION);
+        // Before the folder opens, so that the note is not hidden behind it.
+        warn_if_background_missed(report);
 #ifdef Q_OS_WIN
         open_folder(package_folder);
 #endif
@@ -93,6 +113,35 @@ void LineStampApp::run_process() {
     } catch (const std::exception& error) {
         show_run_failure(QString::fromUtf8(error.what()));
     }
+}
+
+// Unwinding restores the cursor before a failure is shown, and returning
+// restores it before any note after the run.
+KeyingReport LineStampApp::make_package(const QString& package_folder, int grid, int total_count) {
+    BusyCursor busy;
+    // The folder before the sheet: a run that cannot write anything fails
+    // before decoding, and a sheet that cannot be read leaves the empty folder.
+    ensure_folder(package_folder);
+    QImage sheet = processor->read_sheet(*selected_image_path);
+    KeyingReport report;
+    processor->split_sheet(std::move(sheet), *selected_image_path, grid, grid, target_color,
+                           package_folder, total_count, &report,
+                           clean_edges ? KeyMode::CleanEdges : KeyMode::Exact);
+    add_to_history(*selected_image_path, package_folder);
+    update_history_display();
+    return report;
+}
+
+// The package is written all the same: the user may want it as it is, or
+// choose the key colour again and run once more.
+void LineStampApp::warn_if_background_missed(const KeyingReport& report) {
+    if (!report.background_missed() || !report.border_colour)
+        return;
+    const RgbTriple background = *report.border_colour;
+    const bool suggest_clean_edges =
+        !clean_edges && clean_edges_would_key(background, target_color);
+    QMessageBox::warning(this, BACKGROUND_MISSED_TITLE,
+                         background_missed_text(background, suggest_clean_edges));
 }
 
 void LineStampApp::show_run_failure(const QString& description) {

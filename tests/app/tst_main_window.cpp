@@ -418,7 +418,10 @@ void TestMainWindow::cancelled_dialogs_change_nothing() {
     QVERIFY(choose_image(*app, sheet));
     QVERIFY(choose_output_dir(*app, out));
     emit app->preview_label->color_picked(QColor(1, 2, 3));
-    QVERIFY(click_without_dialog(app->btn_run));
+    // That key misses the sheet's green, which the run notes after the package.
+    SeenDialog note;
+    QVERIFY(click(app->btn_run, confirm(), &note));
+    QCOMPARE(note.title, u"背景が残っています"_s);
 
     const auto state = [this] {
         return QStringList{app->selected_image_path.value_or(u"(none)"_s),

@@ -10,16 +10,20 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
 
-// A sheet of rows x cols cells of 40 pixels: a red square on the key colour.
-inline QString save_grid_sheet(const QString& path, int rows, int cols) {
+// A sheet of rows x cols cells of 40 pixels: a red square on the key colour,
+// or on another background.
+inline QString save_grid_sheet(const QString& path, int rows, int cols,
+                               const QColor& background = QColor(0, 255, 0)) {
     QImage sheet(cols * 40, rows * 40, QImage::Format_RGB32);
-    sheet.fill(QColor(0, 255, 0));
+    sheet.fill(background);
     QPainter painter(&sheet);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c)
@@ -70,6 +74,24 @@ inline bool click_without_dialog(QAbstractButton* button) {
     if (modal.seen)
         qWarning("unexpected dialog: %s", qPrintable(modal.seen->text));
     return !modal.seen;
+}
+
+// Opens the bar's menu that holds `entry` and clicks the entry, as a user
+// would; false when no menu holds it or the menu does not open and close.
+inline bool click_menu_entry(QMenuBar* bar, QAction* entry) {
+    for (QAction* menu_action : bar->actions()) {
+        QMenu* menu = menu_action->menu();
+        if (menu == nullptr || !menu->actions().contains(entry))
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->actionGeometry(menu_action).center());
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(entry).center());
+        return QTest::qWaitFor([menu] { return !menu->isVisible(); });
+    }
+    return false;
 }
 
 inline bool choose_image(LineStampApp& app, const QString& path) {

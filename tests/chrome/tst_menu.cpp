@@ -81,6 +81,8 @@ private slots:
     void help_entries_data();
     void help_entries();
     void menu_bar();
+    void settings_menu_data();
+    void settings_menu();
 };
 
 void TestMenu::prompt_text() {
@@ -287,6 +289,43 @@ void TestMenu::menu_bar() {
              (QStringList{"生成用プロンプトをコピー", "バージョン情報", "免責事項", "動作環境"}));
     QCOMPARE(called,
              (QStringList{"copy_prompt", "show_about", "show_disclaimer", "show_environment"}));
+}
+
+void TestMenu::settings_menu_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored off") << false;
+    QTest::newRow("stored on") << true;
+}
+
+void TestMenu::settings_menu() {
+    QFETCH(bool, stored);
+
+    QMainWindow window;
+    const std::unique_ptr<QMenuBar> bar(build_menu_bar(&window, {[] {}, [] {}, [] {}, [] {}}));
+    QList<bool> calls;
+    QAction* entry =
+        add_settings_menu(bar.get(), &window, stored, [&calls](bool on) { calls << on; });
+
+    // Appended at the right end; the bar keeps its look.
+    QStringList menus;
+    for (QAction* menu_action : bar->actions()) {
+        menus << menu_action->text();
+    }
+    QCOMPARE(menus, (QStringList{"プロンプト(&P)", "ヘルプ(&H)", "設定(&S)"}));
+    QCOMPARE(bar->styleSheet(),
+             QStringLiteral("background-color: #f8f9fa; border-bottom: 1px solid #dee2e6;"));
+    QCOMPARE(bar->actions().last()->menu()->actions(), QList<QAction*>{entry});
+    QCOMPARE(entry->text(), QStringLiteral("エッジをきれいに切り抜く（影・光彩も半透明に）"));
+    QCOMPARE(entry->parent(), &window);
+    QVERIFY(entry->isCheckable());
+    // Showing the stored state is no change to report.
+    QCOMPARE(entry->isChecked(), stored);
+    QVERIFY(calls.isEmpty());
+
+    entry->trigger();
+    entry->trigger();
+    QCOMPARE(calls, (QList<bool>{!stored, stored}));
+    QCOMPARE(entry->isChecked(), stored);
 }
 
 QTEST_MAIN(TestMenu)
