@@ -71,6 +71,7 @@ constexpr float NOISY_SIGMA = 0.015f;
 // CHECKED marks key-coloured pixels already found to be no hole, for the
 // time the holes are searched.
 enum State : uchar { ART = 0, BACKGROUND = 1, SOFT = 2, EDGE = 3, CHECKED = 4 };
+constexpr uchar VISITED = 0x80;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -90,8 +91,15 @@ Thresholds thresholds_for(float sigma) {
     return t;
 }
 
+// Rounds half away from zero without a call into the maths library, which
+// costs more than the rest of the per-pixel work.
+int round_to_int(float v) {
+    return v >= 0.0f ? int(v + 0.5f) : -int(0.5f - v);
+}
+
 qint16 to_fixed(float opacity) {
-    return qint16(std::clamp(int(std::lround(opacity * OPACITY_ONE)), -OPACITY_MAX, OPACITY_MAX));
+    const float v = std::clamp(opacity * OPACITY_ONE, -float(OPACITY_MAX), float(OPACITY_MAX));
+    return qint16(round_to_int(v));
 }
 
 float from_fixed(qint16 v) {
@@ -162,15 +170,33 @@ RgbTriple ring_key(const QImage& rgba, RgbTriple key) {
     return sampler.dominant().value_or(key);
 }
 
+// The column and row of pixel `i` of a `w` pixels wide image, without the two
+// integer divisions (the slowest step of a flood fill otherwise).
+struct Coordinates {
+    explicit Coordinates(int w) : w(w), inverse(1.0 / double(w)) {}
+    void of(int i, int& x, int& y) const {
+        y = int(double(i) * inverse);
+        if (y * w > i)
+            --y;
+        else if ((y + 1) * w <= i)
+            ++y;
+        x = i - y * w;
+    }
+    int w;
+    double inverse;
+};
+
 // Marks with `mark` every pixel reached from the seeds on `stack` through
 // 4-neighbours that `accept(from, to)` lets in; seeds are marked already.
 template <typename Accept>
 void grow(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>& stack,
           Accept accept) {
+    const Coordinates at(w);
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        const int x = i % w, y = i / w;
+        int x, y;
+        at.of(i, x, y);
         const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
                              y + 1 < h ? i + w : -1};
         for (const int j : next) {
@@ -206,16 +232,16 @@ class CellMatte {
 public:
     CellMatte(QImage& rgba, RgbTriple key)
         : img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
-          key_(ring_key(rgba, key)), axis_(key_), state_(n_, ART), opacity_(n_, 0) {}
+          key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), state_(n_, ART),
+          opacity_(n_, 0), bits_(rgba.constBits()),
+          band_width_(std::max(MIN_BAND, std::min(w_, h_) / BAND_SHARE)) {}
 
     void run() {
         key_excess_ = axis_.excess(float(key_.r), float(key_.g), float(key_.b));
         measure_opacity_against(key_excess_);
-        std::vector<uchar> measured = measure_background();
-        field_.emplace(img_, measured, axis_, key_);
+        field_.emplace(img_, measure_background(), axis_, key_);
         measure_opacity_in_field();
         t_ = thresholds_for(field_->noise() / std::max(key_excess_, 1.0f));
-        measured = {};
 
         std::fill(state_.begin(), state_.end(), ART);
         find_background();
@@ -231,17 +257,27 @@ public:
 
 private:
     bool transparent(size_t i) const { return pixel(i)[3] == 0; }
-    const uchar* pixel(size_t i) const {
-        return img_.constScanLine(int(i / size_t(w_))) + (i % size_t(w_)) * 4;
-    }
+    // The rows lie back to back (see clean_key), so a pixel is found by its
+    // index alone.
+    const uchar* pixel(size_t i) const { return bits_ + i * 4; }
     float opacity(size_t i) const { return from_fixed(opacity_[i]); }
 
+    bool in_band(int x, int y) const {
+        return std::min({x, y, w_ - 1 - x, h_ - 1 - y}) < band_width_;
+    }
+
+    // Opacity against the cell's key, in the band along the border alone.
     void measure_opacity_against(float key_excess) {
         for (int y = 0; y < h_; ++y) {
             const uchar* p = img_.constScanLine(y);
             qint16* out = opacity_.data() + size_t(y) * w_;
-            for (int x = 0; x < w_; ++x, p += 4)
-                out[x] = to_fixed(axis_.opacity(p[0], p[1], p[2], key_excess));
+            const bool whole_row = y < band_width_ || y >= h_ - band_width_;
+            for (int x = 0; x < w_; ++x) {
+                if (!whole_row && x == band_width_)
+                    x = std::max(x, w_ - band_width_);
+                const uchar* q = p + size_t(x) * 4;
+                out[x] = to_fixed(axis_.opacity(q[0], q[1], q[2], key_excess));
+            }
         }
     }
 
@@ -263,28 +299,31 @@ private:
     // mixes in): what the key field and the noise are measured on. Drift and
     // vignettes show along the border as well as anywhere; shadows and glows,
     // which lie around the drawing, mostly do not reach it.
-    std::vector<uchar> measure_background() {
+    std::vector<int> measure_background() {
         std::vector<int> stack;
         const auto loose = [&](int j) {
-            return transparent(size_t(j)) || opacity(size_t(j)) <= MEASURE_OPACITY;
+            int x, y;
+            coordinates_.of(j, x, y);
+            return in_band(x, y) &&
+                   (transparent(size_t(j)) || opacity(size_t(j)) <= MEASURE_OPACITY);
         };
         seed_border(state_, w_, h_, BACKGROUND, stack, loose);
         grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return loose(j); });
-        std::vector<uchar> inner(n_, 0);
-        const int band_width = std::max(MIN_BAND, std::min(w_, h_) / BAND_SHARE);
+        std::vector<int> inner;
         for (int y = 0; y < h_; ++y) {
+            const bool whole_row = y < band_width_ || y >= h_ - band_width_;
             for (int x = 0; x < w_; ++x) {
+                if (!whole_row && x == band_width_)
+                    x = std::max(x, w_ - band_width_);
                 const size_t i = size_t(y) * w_ + x;
                 if (state_[i] != BACKGROUND)
-                    continue;
-                const int band = std::min({x, y, w_ - 1 - x, h_ - 1 - y});
-                if (band >= band_width)
                     continue;
                 const bool all = (x == 0 || state_[i - 1] == BACKGROUND) &&
                                  (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
                                  (y == 0 || state_[i - w_] == BACKGROUND) &&
                                  (y + 1 == h_ || state_[i + w_] == BACKGROUND);
-                inner[i] = all ? 1 : 0;
+                if (all)
+                    inner.push_back(int(i));
             }
         }
         return inner;
@@ -314,7 +353,8 @@ private:
                 const int i = stack.back();
                 stack.pop_back();
                 members.push_back(i);
-                const int x = i % w_, y = i / w_;
+                int x, y;
+                coordinates_.of(i, x, y);
                 const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
                                      y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
                 for (const int j : next) {
@@ -327,7 +367,9 @@ private:
             double distance = 0.0;
             for (const int i : members) {
                 float k[4];
-                field_->at(i % w_, i / w_, k);
+                int x, y;
+                coordinates_.of(i, x, y);
+                field_->at(x, y, k);
                 const uchar* p = pixel(size_t(i));
                 distance +=
                     std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]), std::abs(p[2] - k[2])});
@@ -396,7 +438,9 @@ private:
     // Pixels of the drawing within EDGE_REACH of the background or a soft
     // region: the anti-aliased edge.
     void find_edges() {
-        std::vector<uchar> near_row(n_, 0);
+        // alpha_ is not filled yet and serves as scratch here.
+        std::vector<uchar>& near_row = alpha_;
+        near_row.resize(n_);
         for (int y = 0; y < h_; ++y) {
             const uchar* s = state_.data() + size_t(y) * w_;
             uchar* out = near_row.data() + size_t(y) * w_;
@@ -504,19 +548,20 @@ private:
                 default:
                     break;
                 }
-                alpha_[i] = uchar(std::lround(fade_dust(a) * 255.0f));
+                alpha_[i] = uchar(round_to_int(fade_dust(a) * 255.0f));
             }
         }
     }
 
     // Faint parts cut off from everything else: noise left in the background.
     void remove_specks() {
-        std::vector<uchar> seen(n_, 0);
+        // Visited pixels are marked in the state's top bit, cleared at the end.
+        const auto seen = [&](size_t i) { return (state_[i] & VISITED) != 0; };
         std::vector<int> stack, members;
         for (size_t start = 0; start < n_; ++start) {
-            if (seen[start] || alpha_[start] == 0)
+            if (seen(start) || alpha_[start] == 0)
                 continue;
-            seen[start] = 1;
+            state_[start] |= VISITED;
             stack.assign(1, int(start));
             members.clear();
             int strongest = 0;
@@ -525,12 +570,13 @@ private:
                 stack.pop_back();
                 members.push_back(i);
                 strongest = std::max(strongest, int(alpha_[size_t(i)]));
-                const int x = i % w_, y = i / w_;
+                int x, y;
+                coordinates_.of(i, x, y);
                 const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
                                      y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
                 for (const int j : next) {
-                    if (j >= 0 && !seen[size_t(j)] && alpha_[size_t(j)] != 0) {
-                        seen[size_t(j)] = 1;
+                    if (j >= 0 && !seen(size_t(j)) && alpha_[size_t(j)] != 0) {
+                        state_[size_t(j)] |= VISITED;
                         stack.push_back(j);
                     }
                 }
@@ -541,6 +587,8 @@ private:
                     alpha_[size_t(i)] = 0;
             }
         }
+        for (uchar& st : state_)
+            st &= uchar(~VISITED);
     }
 
     // Noise makes the alpha of soft regions ragged; a 3 x 3 mean there, and
@@ -592,7 +640,7 @@ private:
                 const float* k = key_row.data() + size_t(x) * 4;
                 for (int c = 0; c < 3; ++c) {
                     const float art = (float(p[c]) - (1.0f - alpha) * k[c]) / alpha;
-                    p[c] = uchar(std::clamp(std::lround(art), 0L, 255L));
+                    p[c] = uchar(std::clamp(round_to_int(art), 0, 255));
                 }
                 p[3] = uchar((int(a[x]) * p[3] + 127) / 255);
             }
@@ -604,12 +652,15 @@ private:
     const size_t n_;
     const RgbTriple key_;
     const KeyAxis axis_;
+    const Coordinates coordinates_;
     std::optional<KeyField> field_;
     Thresholds t_;
     float key_excess_ = 1.0f;
     std::vector<uchar> state_;
     std::vector<qint16> opacity_;
     std::vector<uchar> alpha_;
+    const uchar* bits_;
+    const int band_width_;
 };
 
 } // namespace
@@ -618,5 +669,10 @@ void clean_key(QImage& rgba, RgbTriple key) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
         return;
+    // The matte finds pixels by index: rows back to back, and the image not
+    // shared, so that writing to it later does not move it.
+    if (rgba.bytesPerLine() != qsizetype(rgba.width()) * 4)
+        rgba = rgba.copy();
+    rgba.detach();
     CellMatte(rgba, key).run();
 }

@@ -7,12 +7,12 @@ namespace {
 
 // The fit works on a sample of the background, enough for six terms a
 // channel however large the cell.
-constexpr size_t MAX_SAMPLES = 40000;
+constexpr size_t MAX_SAMPLES = 6000;
 constexpr size_t MIN_SAMPLES = 32;
 // Rounds of fitting, each leaving out the pixels whose excess falls further
 // below the surface than this many times the spread (shadows, glows and the
 // edges of the art) or above it (specks).
-constexpr int ROUNDS = 4;
+constexpr int ROUNDS = 3;
 constexpr double OUTLIER_SPREAD = 3.0;
 constexpr double MIN_SPREAD = 1.5;
 
@@ -26,19 +26,25 @@ std::array<double, 6> terms(double x, double y) {
     return {1.0, x, y, x * x, x * y, y * y};
 }
 
-// Least squares for one channel over the used samples, by the normal
-// equations (6 x 6, well conditioned on coordinates in -1..1).
-bool fit(const std::vector<Sample>& samples, int channel, std::array<double, 6>& out) {
-    double a[6][7] = {};
+// Least squares for the three channels at once over the used samples, by the
+// normal equations (6 x 6, well conditioned on coordinates in -1..1), which
+// the channels share but for their right-hand sides.
+bool fit(const std::vector<Sample>& samples, std::array<std::array<double, 6>, 3>& out) {
+    double a[6][9] = {};
     for (const Sample& s : samples) {
         if (!s.used)
             continue;
         const auto t = terms(s.x, s.y);
         for (int i = 0; i < 6; ++i) {
-            for (int j = 0; j < 6; ++j)
+            for (int j = i; j < 6; ++j)
                 a[i][j] += t[size_t(i)] * t[size_t(j)];
-            a[i][6] += t[size_t(i)] * s.c[channel];
+            for (int c = 0; c < 3; ++c)
+                a[i][6 + c] += t[size_t(i)] * s.c[c];
         }
+    }
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < i; ++j)
+            a[i][j] = a[j][i];
     }
     for (int col = 0; col < 6; ++col) {
         int pivot = col;
@@ -53,12 +59,14 @@ bool fit(const std::vector<Sample>& samples, int channel, std::array<double, 6>&
             if (r == col)
                 continue;
             const double f = a[r][col] / a[col][col];
-            for (int k = col; k < 7; ++k)
+            for (int k = col; k < 9; ++k)
                 a[r][k] -= f * a[col][k];
         }
     }
-    for (int i = 0; i < 6; ++i)
-        out[size_t(i)] = a[i][6] / a[i][i];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 6; ++i)
+            out[size_t(c)][size_t(i)] = a[i][6 + c] / a[i][i];
+    }
     return true;
 }
 
@@ -72,7 +80,7 @@ double median(std::vector<double> v) {
 
 } // namespace
 
-KeyField::KeyField(const QImage& rgba, const std::vector<uchar>& background, const KeyAxis& axis,
+KeyField::KeyField(const QImage& rgba, const std::vector<int>& background, const KeyAxis& axis,
                    RgbTriple fallback)
     : axis_(axis), width_(rgba.width()) {
     const int w = rgba.width();
@@ -85,25 +93,17 @@ KeyField::KeyField(const QImage& rgba, const std::vector<uchar>& background, con
     channels_[1][0] = fallback.g;
     channels_[2][0] = fallback.b;
 
-    size_t marked = 0;
-    for (const uchar m : background)
-        marked += m ? 1 : 0;
-    if (marked < MIN_SAMPLES)
+    if (background.size() < MIN_SAMPLES)
         return;
-    const size_t step = std::max<size_t>(1, marked / MAX_SAMPLES);
+    const size_t step = std::max<size_t>(1, background.size() / MAX_SAMPLES);
     std::vector<Sample> samples;
-    size_t seen = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar* p = rgba.constScanLine(y);
-        const uchar* mark = background.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            if (!mark[x] || p[4 * x + 3] == 0 || seen++ % step != 0)
-                continue;
-            samples.push_back(
-                Sample{x * scale_x_ - 1.0,
-                       y * scale_y_ - 1.0,
-                       {double(p[4 * x]), double(p[4 * x + 1]), double(p[4 * x + 2])}});
-        }
+    for (size_t k = 0; k < background.size(); k += step) {
+        const int x = background[k] % w, y = background[k] / w;
+        const uchar* p = rgba.constScanLine(y) + size_t(x) * 4;
+        if (p[3] == 0)
+            continue;
+        samples.push_back(Sample{
+            x * scale_x_ - 1.0, y * scale_y_ - 1.0, {double(p[0]), double(p[1]), double(p[2])}});
     }
     if (samples.size() < MIN_SAMPLES)
         return;
@@ -111,10 +111,7 @@ KeyField::KeyField(const QImage& rgba, const std::vector<uchar>& background, con
     std::array<Surface, 3> surface = channels_;
     for (int round = 0; round < ROUNDS; ++round) {
         std::array<Surface, 3> next{};
-        bool ok = true;
-        for (int c = 0; c < 3 && ok; ++c)
-            ok = fit(samples, c, next[size_t(c)]);
-        if (!ok)
+        if (!fit(samples, next))
             break;
         surface = next;
         // How far each sample's excess lies from the surface's, and the

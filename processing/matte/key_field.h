@@ -14,9 +14,9 @@
 // out of the fit as an outlier rather than followed.
 class KeyField {
 public:
-    // `background` marks (non-zero) the pixels to measure; `fallback` serves
-    // where the cell has too few of them.
-    KeyField(const QImage& rgba, const std::vector<uchar>& background, const KeyAxis& axis,
+    // `background` lists the pixels to measure, by index (y * width + x);
+    // `fallback` serves where the cell has too few of them.
+    KeyField(const QImage& rgba, const std::vector<int>& background, const KeyAxis& axis,
              RgbTriple fallback);
 
     // The key's red, green, blue and excess at every pixel of row `y`, four
