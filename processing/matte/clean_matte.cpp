@@ -48,8 +48,17 @@ constexpr float SHARP_NOISE = 2.0f;
 // while green art (which holds some key as well) unmixes to a strong colour.
 constexpr float SOFT_FREE_OPACITY = 0.25f;
 constexpr int SOFT_MAX_SATURATION = 80;
-// Anti-aliased edges span this many pixels on either side of the background.
+// A coloured glow (warm light, fire) holds as much key as green art does, but
+// its opacity keeps changing: over SLOPE_REACH pixels either way it changes by
+// at least SLOPE_BASE (raised by the noise), where a flat fill does not.
+constexpr int SLOPE_REACH = 3;
+constexpr float SLOPE_BASE = 0.05f;
+constexpr float SLOPE_NOISE = 4.0f;
+// Anti-aliased edges span this many pixels on either side of the background;
+// partly keyed pixels joined to it count as edge up to EDGE_DEPTH pixels in.
 constexpr int EDGE_REACH = 2;
+constexpr int EDGE_DEPTH = 4;
+constexpr float MIN_RISE = 0.02f;
 // The art's colour next to a sharp edge: the pixels within this much opacity
 // of the most opaque one nearby. Art closer than MIN_ART_DISTANCE (per unit of
 // colour) to the key is measured by opacity instead.
@@ -77,6 +86,7 @@ struct Thresholds {
     float bg = BG_BASE;
     float fg = FG_BASE;
     float smooth = SMOOTH_BASE;
+    float sigma = 0.0f;
     float sharp = SHARP_BASE;
     bool noisy = false;
 };
@@ -88,6 +98,7 @@ Thresholds thresholds_for(float sigma) {
     t.smooth = SMOOTH_BASE + SMOOTH_NOISE * sigma;
     t.sharp = SHARP_BASE + SHARP_NOISE * sigma;
     t.noisy = sigma > NOISY_SIGMA;
+    t.sigma = sigma;
     return t;
 }
 
@@ -406,20 +417,48 @@ private:
         // Opacity alone cannot tell a shadow at half strength from green art
         // beside it; the colour itself changes gradually within a shadow too.
         const int colour_step = int(t_.smooth * key_excess_);
+        const float slope_min = SLOPE_BASE + SLOPE_NOISE * t_.sigma;
         grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
             const float to = opacity(size_t(j));
-            if (to >= opaque)
-                return false;
-            const float from = std::max(opacity(size_t(i)), 0.0f);
-            if (std::abs(to - from) > t_.smooth)
+            if (to >= opaque || steepest_step(j) > t_.smooth)
                 return false;
             const uchar* a = pixel(size_t(i));
             const uchar* b = pixel(size_t(j));
             if (!transparent(size_t(i)) && std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]),
                                                      std::abs(a[2] - b[2])}) > colour_step)
                 return false;
-            return to <= SOFT_FREE_OPACITY || neutral_saturation(b, to) <= SOFT_MAX_SATURATION;
+            return to <= SOFT_FREE_OPACITY || neutral_saturation(b, to) <= SOFT_MAX_SATURATION ||
+                   slope(j) >= slope_min;
         });
+    }
+
+    // The largest difference in opacity between pixel `i` and its four
+    // neighbours. Across the edge of a drawing it is large in one direction
+    // even where the edge runs at a shallow angle and the steps along it are
+    // small; in a shadow or glow it is small every way.
+    float steepest_step(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        const float own = std::max(opacity(size_t(i)), 0.0f);
+        float steepest = 0.0f;
+        const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1, y > 0 ? i - w_ : -1,
+                             y + 1 < h_ ? i + w_ : -1};
+        for (const int j : next) {
+            if (j >= 0)
+                steepest = std::max(steepest, std::abs(std::max(opacity(size_t(j)), 0.0f) - own));
+        }
+        return steepest;
+    }
+
+    // How much opacity changes across SLOPE_REACH pixels either side of
+    // pixel `i`, across and down together.
+    float slope(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        const int l = std::max(0, x - SLOPE_REACH), r = std::min(w_ - 1, x + SLOPE_REACH);
+        const int t = std::max(0, y - SLOPE_REACH), b = std::min(h_ - 1, y + SLOPE_REACH);
+        const auto at = [&](int xx, int yy) { return opacity(size_t(yy) * w_ + xx); };
+        return std::abs(at(r, y) - at(l, y)) + std::abs(at(x, b) - at(x, t));
     }
 
     // The spread between the largest and smallest channel of a pixel's colour
@@ -438,6 +477,7 @@ private:
     // Pixels of the drawing within EDGE_REACH of the background or a soft
     // region: the anti-aliased edge.
     void find_edges() {
+        find_partial_edges();
         // alpha_ is not filled yet and serves as scratch here.
         std::vector<uchar>& near_row = alpha_;
         near_row.resize(n_);
@@ -473,14 +513,54 @@ private:
         }
     }
 
+    // Partly keyed pixels of the drawing joined to the background or a soft
+    // region through other partly keyed ones, up to EDGE_DEPTH pixels in: the
+    // steep inner part of a drop shadow, an edge blurred over several pixels.
+    void find_partial_edges() {
+        const float opaque = 1.0f - t_.fg;
+        const float rise = std::max(MIN_RISE, 2.0f * t_.sigma);
+        std::vector<int> frontier, next;
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != BACKGROUND && state_[i] != SOFT)
+                    continue;
+                if ((x > 0 && state_[i - 1] == ART) || (x + 1 < w_ && state_[i + 1] == ART) ||
+                    (y > 0 && state_[i - w_] == ART) || (y + 1 < h_ && state_[i + w_] == ART))
+                    frontier.push_back(int(i));
+            }
+        }
+        for (int depth = 0; depth < EDGE_DEPTH && !frontier.empty(); ++depth) {
+            next.clear();
+            for (const int i : frontier) {
+                int x, y;
+                coordinates_.of(i, x, y);
+                const int around[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
+                                       y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
+                const float from = std::max(opacity(size_t(i)), 0.0f);
+                for (const int j : around) {
+                    // Only while opacity keeps rising: where it levels off,
+                    // the drawing itself begins (green art, for one).
+                    if (j >= 0 && state_[size_t(j)] == ART && opacity(size_t(j)) < opaque &&
+                        opacity(size_t(j)) > from + rise) {
+                        state_[size_t(j)] = EDGE;
+                        next.push_back(j);
+                    }
+                }
+            }
+            frontier.swap(next);
+        }
+    }
+
     // An edge pixel's alpha. Where the edge is sharp, the art just inside it
-    // is known: its colour F is the mean of the most opaque pixels nearby,
+    // is known: its colour F is the mean of the most opaque pixels of the
+    // drawing nearby (not edge or soft themselves),
     // and the pixel, a mixture of F and the key K, has alpha
     // (C - K).(F - K) / |F - K|^2, exactly, whatever colour the art is (red
     // on green, dark green on green). Where it is not sharp, or F lies too
     // close to the key, it is taken as neutral art.
     float edge_alpha(int x, int y, std::vector<float>& key_row, int& key_row_y) const {
-        float highest = -1e9f, lowest = 1e9f;
+        float highest = -1e9f, lowest = 1e9f, highest_art = -1e9f;
         const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
         const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
         for (int yy = top; yy <= bottom; ++yy) {
@@ -490,6 +570,8 @@ private:
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
                 if (state_[j] != BACKGROUND)
                     highest = std::max(highest, o);
+                if (state_[j] == ART)
+                    highest_art = std::max(highest_art, o);
             }
         }
         const float own = opacity(size_t(y) * w_ + x);
@@ -501,7 +583,7 @@ private:
         for (int yy = top; yy <= bottom; ++yy) {
             for (int xx = left; xx <= right; ++xx) {
                 const size_t j = size_t(yy) * w_ + xx;
-                if (state_[j] == BACKGROUND || opacity(j) < highest - PLATEAU)
+                if (state_[j] != ART || opacity(j) < highest_art - PLATEAU)
                     continue;
                 const uchar* q = pixel(j);
                 for (int c = 0; c < 3; ++c)
@@ -515,9 +597,20 @@ private:
         }
         const float* k = key_row.data() + size_t(x) * 4;
         const uchar* p = pixel(size_t(y) * w_ + x);
+        if (n == 0)
+            return ramp(own, 1.0f, t_);
+        for (int c = 0; c < 3; ++c)
+            art[c] /= float(n);
+        // Neutral art (grey, white, black) is measured exactly by opacity on a
+        // coloured key, also where a shadow lies between it and the key.
+        const bool neutral =
+            std::max({art[0], art[1], art[2]}) - std::min({art[0], art[1], art[2]}) <=
+            float(SOFT_MAX_SATURATION);
+        if (neutral && axis_.chromatic())
+            return ramp(own, 1.0f, t_);
         float along = 0.0f, length = 0.0f;
         for (int c = 0; c < 3; ++c) {
-            const float d = art[c] / float(n) - k[c];
+            const float d = art[c] - k[c];
             along += (float(p[c]) - k[c]) * d;
             length += d * d;
         }
