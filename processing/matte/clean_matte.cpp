@@ -54,6 +54,9 @@ constexpr int SOFT_MAX_SATURATION = 80;
 constexpr int SLOPE_REACH = 3;
 constexpr float SLOPE_BASE = 0.05f;
 constexpr float SLOPE_NOISE = 4.0f;
+// A channel of the key with less room than this towards 0 or 255 does not
+// measure a coloured glow.
+constexpr float MIN_ROOM = 32.0f;
 // Anti-aliased edges span this many pixels on either side of the background;
 // partly keyed pixels joined to it count as edge up to EDGE_DEPTH pixels in.
 constexpr int EDGE_REACH = 2;
@@ -620,6 +623,37 @@ private:
         return ramp(along / length, 1.0f, t_);
     }
 
+    // A soft pixel's alpha. Shadows, smoke, grey glass and white glows are
+    // neutral, and opacity measures them exactly. A coloured glow (warm light,
+    // blue rings) is not: its colour C lies on the line from the key K
+    // towards the glow's own colour, which is most often as saturated as
+    // colour goes, so its alpha is the least that explains C: the largest,
+    // over the channels, share of the way from K to the edge of the colour
+    // range. That least alpha is never more than the neutral one, so noise
+    // can only make a pixel fainter this way, not stronger.
+    float soft_alpha(int x, int y, std::vector<float>& key_row, int& key_row_y) const {
+        const size_t i = size_t(y) * w_ + x;
+        const float own = opacity(i);
+        const uchar* p = pixel(i);
+        const float neutral = ramp(own, 1.0f, t_);
+        if (neutral == 0.0f || neutral_saturation(p, own) <= SOFT_MAX_SATURATION)
+            return neutral;
+        if (key_row_y != y) {
+            field_->row(y, key_row);
+            key_row_y = y;
+        }
+        const float* k = key_row.data() + size_t(x) * 4;
+        float least = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            // A channel with little room left (the key's red at 8, say) is
+            // all noise.
+            const float room = p[c] > k[c] ? 255.0f - k[c] : k[c];
+            if (room >= MIN_ROOM)
+                least = std::max(least, std::abs(float(p[c]) - k[c]) / room);
+        }
+        return std::min(neutral, least <= t_.bg ? 0.0f : least);
+    }
+
     void compute_alpha() {
         alpha_.assign(n_, 255);
         std::vector<float> key_row;
@@ -633,7 +667,7 @@ private:
                     a = 0.0f;
                     break;
                 case SOFT:
-                    a = ramp(opacity(i), 1.0f, t_);
+                    a = soft_alpha(x, y, key_row, key_row_y);
                     break;
                 case EDGE:
                     a = edge_alpha(x, y, key_row, key_row_y);
