@@ -110,6 +110,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     }
 
     QStringList written;
+    MatteBuffers matte_buffers; // shared by the cells, freed with the run
     for (int r = 0; r < rows && written.size() < total_count; ++r) {
         for (int c = 0; c < cols && written.size() < total_count; ++c) {
             const QRect cell_rect(c * cell_w, r * cell_h, cell_w, cell_h);
@@ -127,7 +128,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
                                      .arg(image_path));
             }
             if (target_color && key_mode == KeyMode::CleanEdges)
-                clean_key(cell, *target_color);
+                clean_key(cell, *target_color, &matte_buffers);
             else if (target_color)
                 cell = remove_background(std::move(cell), *target_color, KEY_TOLERANCE);
             if (report)

@@ -21,9 +21,11 @@ constexpr int OPACITY_MAX = 32767;
 // green drifts far from the given key is still measured.
 constexpr float MEASURE_OPACITY = 0.35f;
 // The band along the border where the key field is measured: a twelfth of the
-// cell, at least MIN_BAND pixels.
+// cell, at least MIN_BAND and at most MAX_BAND pixels (plenty for a smooth
+// surface, and a large cell's band costs no more than a small one's).
 constexpr int BAND_SHARE = 12;
 constexpr int MIN_BAND = 4;
+constexpr int MAX_BAND = 24;
 // Border pixels counted for the cell's own key hold at least this share of
 // the given key's excess.
 constexpr float RING_KEY_SHARE = 0.5f;
@@ -222,35 +224,57 @@ void grow(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>&
     }
 }
 
-// Seeds a growth with the cell's border pixels that `accept_seed` lets in.
+// Marks with `mark` every pixel that `accept(i)` lets in and that is joined,
+// through 4-neighbours that it also lets in, to a seed on `stack` (seeds need
+// not be accepted or marked yet). Works a run of a row at a time, which is
+// several times faster than a pixel at a time for large regions.
 template <typename Accept>
-void seed_border(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>& stack,
-                 Accept accept_seed) {
-    const auto seed = [&](int i) {
-        if (state[size_t(i)] == ART && accept_seed(i)) {
-            state[size_t(i)] = mark;
-            stack.push_back(i);
+void fill_runs(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<int>& stack,
+               Accept accept) {
+    const Coordinates at(w);
+    const auto open = [&](int i) { return state[size_t(i)] == ART && accept(i); };
+    while (!stack.empty()) {
+        const int seed = stack.back();
+        stack.pop_back();
+        if (!open(seed))
+            continue;
+        int x, y;
+        at.of(seed, x, y);
+        const int row = y * w;
+        int left = x, right = x;
+        while (left > 0 && open(row + left - 1))
+            --left;
+        while (right + 1 < w && open(row + right + 1))
+            ++right;
+        for (int xx = left; xx <= right; ++xx)
+            state[size_t(row + xx)] = mark;
+        // One seed for each run of open pixels in the rows above and below.
+        for (const int other : {y - 1, y + 1}) {
+            if (other < 0 || other >= h)
+                continue;
+            bool in_run = false;
+            for (int xx = left; xx <= right; ++xx) {
+                const bool o = open(other * w + xx);
+                if (o && !in_run)
+                    stack.push_back(other * w + xx);
+                in_run = o;
+            }
         }
-    };
-    for (int x = 0; x < w; ++x) {
-        seed(x);
-        seed((h - 1) * w + x);
-    }
-    for (int y = 0; y < h; ++y) {
-        seed(y * w);
-        seed(y * w + w - 1);
     }
 }
 
 class CellMatte {
 public:
-    CellMatte(QImage& rgba, RgbTriple key)
+    CellMatte(QImage& rgba, RgbTriple key, MatteBuffers& buffers)
         : img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
-          key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), state_(n_, ART),
-          opacity_(n_, 0), bits_(rgba.constBits()),
-          band_width_(std::max(MIN_BAND, std::min(w_, h_) / BAND_SHARE)) {}
+          key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), buffers_(buffers),
+          state_(buffers.state), opacity_(buffers.opacity), alpha_(buffers.alpha),
+          bits_(rgba.constBits()),
+          band_width_(std::clamp(std::min(w_, h_) / BAND_SHARE, MIN_BAND, MAX_BAND)) {}
 
     void run() {
+        state_.assign(n_, ART);
+        opacity_.assign(n_, 0);
         key_excess_ = axis_.excess(float(key_.r), float(key_.g), float(key_.b));
         measure_opacity_against(key_excess_);
         field_.emplace(img_, measure_background(), axis_, key_);
@@ -276,6 +300,18 @@ private:
     const uchar* pixel(size_t i) const { return bits_ + i * 4; }
     float opacity(size_t i) const { return from_fixed(opacity_[i]); }
 
+    // Every pixel of the cell's outermost rows and columns.
+    void border_seeds(std::vector<int>& stack) const {
+        for (int x = 0; x < w_; ++x) {
+            stack.push_back(x);
+            stack.push_back((h_ - 1) * w_ + x);
+        }
+        for (int y = 1; y + 1 < h_; ++y) {
+            stack.push_back(y * w_);
+            stack.push_back(y * w_ + w_ - 1);
+        }
+    }
+
     bool in_band(int x, int y) const {
         return std::min({x, y, w_ - 1 - x, h_ - 1 - y}) < band_width_;
     }
@@ -296,14 +332,14 @@ private:
     }
 
     void measure_opacity_in_field() {
-        std::vector<float> key_row;
+        std::vector<float> inverse(static_cast<size_t>(w_));
         for (int y = 0; y < h_; ++y) {
-            field_->row(y, key_row);
+            field_->inverse_excess_row(y, inverse.data());
             const uchar* p = img_.constScanLine(y);
             qint16* out = opacity_.data() + size_t(y) * w_;
             for (int x = 0; x < w_; ++x, p += 4) {
-                const float excess = std::max(key_row[size_t(x) * 4 + 3], 1.0f);
-                out[x] = to_fixed(axis_.opacity(p[0], p[1], p[2], excess));
+                const float excess = axis_.excess(p[0], p[1], p[2]);
+                out[x] = to_fixed(1.0f - excess * inverse[size_t(x)]);
             }
         }
     }
@@ -313,17 +349,19 @@ private:
     // mixes in): what the key field and the noise are measured on. Drift and
     // vignettes show along the border as well as anywhere; shadows and glows,
     // which lie around the drawing, mostly do not reach it.
-    std::vector<int> measure_background() {
-        std::vector<int> stack;
+    const std::vector<int>& measure_background() {
+        std::vector<int>& stack = buffers_.stack;
+        stack.clear();
         const auto loose = [&](int j) {
             int x, y;
             coordinates_.of(j, x, y);
             return in_band(x, y) &&
                    (transparent(size_t(j)) || opacity(size_t(j)) <= MEASURE_OPACITY);
         };
-        seed_border(state_, w_, h_, BACKGROUND, stack, loose);
-        grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return loose(j); });
-        std::vector<int> inner;
+        border_seeds(stack);
+        fill_runs(state_, w_, h_, BACKGROUND, stack, loose);
+        std::vector<int>& inner = buffers_.members;
+        inner.clear();
         for (int y = 0; y < h_; ++y) {
             const bool whole_row = y < band_width_ || y >= h_ - band_width_;
             for (int x = 0; x < w_; ++x) {
@@ -346,16 +384,18 @@ private:
     bool background_like(size_t i) const { return transparent(i) || opacity(i) <= t_.bg; }
 
     void find_background() {
-        std::vector<int> stack;
-        const auto accept = [&](int j) { return background_like(size_t(j)); };
-        seed_border(state_, w_, h_, BACKGROUND, stack, accept);
-        grow(state_, w_, h_, BACKGROUND, stack, [&](int, int j) { return accept(j); });
+        std::vector<int>& stack = buffers_.stack;
+        stack.clear();
+        border_seeds(stack);
+        fill_runs(state_, w_, h_, BACKGROUND, stack,
+                  [&](int j) { return background_like(size_t(j)); });
     }
 
     // Key-coloured regions that the border does not reach (inside a ring, say)
     // are background too when their colour is plainly the key's.
     void find_holes() {
-        std::vector<int> stack, members;
+        std::vector<int>& stack = buffers_.stack;
+        std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (state_[start] != ART || !background_like(start))
                 continue;
@@ -402,7 +442,8 @@ private:
     // Shadows, glows and smoke: reached from the background by gradual steps,
     // not yet opaque.
     void find_soft_regions() {
-        std::vector<int> stack;
+        std::vector<int>& stack = buffers_.stack;
+        stack.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -500,18 +541,21 @@ private:
                 out[x] |= last - x <= EDGE_REACH ? 1 : 0;
             }
         }
+        std::vector<uchar> near(static_cast<size_t>(w_));
         for (int y = 0; y < h_; ++y) {
+            // Near the background or a soft region in any of the rows within
+            // EDGE_REACH: a whole row at a time, which vectorises.
+            std::fill(near.begin(), near.end(), uchar(0));
+            for (int yy = std::max(0, y - EDGE_REACH); yy <= std::min(h_ - 1, y + EDGE_REACH);
+                 ++yy) {
+                const uchar* r = near_row.data() + size_t(yy) * w_;
+                for (int x = 0; x < w_; ++x)
+                    near[size_t(x)] |= r[x];
+            }
+            uchar* s = state_.data() + size_t(y) * w_;
             for (int x = 0; x < w_; ++x) {
-                const size_t i = size_t(y) * w_ + x;
-                if (state_[i] != ART)
-                    continue;
-                for (int dy = -EDGE_REACH; dy <= EDGE_REACH; ++dy) {
-                    const int yy = y + dy;
-                    if (yy >= 0 && yy < h_ && near_row[size_t(yy) * w_ + x]) {
-                        state_[i] = EDGE;
-                        break;
-                    }
-                }
+                if (s[x] == ART && near[size_t(x)])
+                    s[x] = EDGE;
             }
         }
     }
@@ -522,7 +566,9 @@ private:
     void find_partial_edges() {
         const float opaque = 1.0f - t_.fg;
         const float rise = std::max(MIN_RISE, 2.0f * t_.sigma);
-        std::vector<int> frontier, next;
+        std::vector<int>& frontier = buffers_.frontier;
+        std::vector<int>& next = buffers_.next;
+        frontier.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -562,7 +608,7 @@ private:
     // (C - K).(F - K) / |F - K|^2, exactly, whatever colour the art is (red
     // on green, dark green on green). Where it is not sharp, or F lies too
     // close to the key, it is taken as neutral art.
-    float edge_alpha(int x, int y, std::vector<float>& key_row, int& key_row_y) const {
+    float edge_alpha(int x, int y) const {
         float highest = -1e9f, lowest = 1e9f, highest_art = -1e9f;
         const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
         const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
@@ -594,11 +640,9 @@ private:
                 ++n;
             }
         }
-        if (key_row_y != y) {
-            field_->row(y, key_row);
-            key_row_y = y;
-        }
-        const float* k = key_row.data() + size_t(x) * 4;
+        // The field at this pixel alone: partly transparent pixels are few.
+        float k[4];
+        field_->at(x, y, k);
         const uchar* p = pixel(size_t(y) * w_ + x);
         if (n == 0)
             return ramp(own, 1.0f, t_);
@@ -631,18 +675,16 @@ private:
     // over the channels, share of the way from K to the edge of the colour
     // range. That least alpha is never more than the neutral one, so noise
     // can only make a pixel fainter this way, not stronger.
-    float soft_alpha(int x, int y, std::vector<float>& key_row, int& key_row_y) const {
+    float soft_alpha(int x, int y) const {
         const size_t i = size_t(y) * w_ + x;
         const float own = opacity(i);
         const uchar* p = pixel(i);
         const float neutral = ramp(own, 1.0f, t_);
         if (neutral == 0.0f || neutral_saturation(p, own) <= SOFT_MAX_SATURATION)
             return neutral;
-        if (key_row_y != y) {
-            field_->row(y, key_row);
-            key_row_y = y;
-        }
-        const float* k = key_row.data() + size_t(x) * 4;
+        // The field at this pixel alone: partly transparent pixels are few.
+        float k[4];
+        field_->at(x, y, k);
         float least = 0.0f;
         for (int c = 0; c < 3; ++c) {
             // A channel with little room left (the key's red at 8, say) is
@@ -656,8 +698,6 @@ private:
 
     void compute_alpha() {
         alpha_.assign(n_, 255);
-        std::vector<float> key_row;
-        int key_row_y = -1;
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -667,10 +707,10 @@ private:
                     a = 0.0f;
                     break;
                 case SOFT:
-                    a = soft_alpha(x, y, key_row, key_row_y);
+                    a = soft_alpha(x, y);
                     break;
                 case EDGE:
-                    a = edge_alpha(x, y, key_row, key_row_y);
+                    a = edge_alpha(x, y);
                     break;
                 default:
                     break;
@@ -682,11 +722,17 @@ private:
 
     // Faint parts cut off from everything else: noise left in the background.
     void remove_specks() {
-        // Visited pixels are marked in the state's top bit, cleared at the end.
-        const auto seen = [&](size_t i) { return (state_[i] & VISITED) != 0; };
-        std::vector<int> stack, members;
+        // Only partly transparent pixels are visited: a part that touches the
+        // opaque drawing belongs to it. Visited pixels are marked in the
+        // state's top bit, cleared at the end.
+        const auto open = [&](size_t i) {
+            const uchar st = state_[i];
+            return (st == SOFT || st == EDGE) && alpha_[i] != 0;
+        };
+        std::vector<int>& stack = buffers_.stack;
+        std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
-            if (seen(start) || alpha_[start] == 0)
+            if (!open(start))
                 continue;
             state_[start] |= VISITED;
             stack.assign(1, int(start));
@@ -702,7 +748,11 @@ private:
                 const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
                                      y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
                 for (const int j : next) {
-                    if (j >= 0 && !seen(size_t(j)) && alpha_[size_t(j)] != 0) {
+                    if (j < 0)
+                        continue;
+                    if (state_[size_t(j)] == ART) {
+                        strongest = 255;
+                    } else if (open(size_t(j))) {
                         state_[size_t(j)] |= VISITED;
                         stack.push_back(j);
                     }
@@ -744,11 +794,9 @@ private:
     // between, the colour with the key unmixed.
     void write_pixels() {
         static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
-        std::vector<float> key_row;
         for (int y = 0; y < h_; ++y) {
             uchar* p = img_.scanLine(y);
             const uchar* a = alpha_.data() + size_t(y) * w_;
-            bool row_loaded = false;
             for (int x = 0; x < w_; ++x, p += 4) {
                 if (a[x] == 255 || p[3] == 0) {
                     if (p[3] == 0)
@@ -759,12 +807,9 @@ private:
                     std::memcpy(p, TRANSPARENT_WHITE, 4);
                     continue;
                 }
-                if (!row_loaded) {
-                    field_->row(y, key_row);
-                    row_loaded = true;
-                }
+                float k[4];
+                field_->at(x, y, k);
                 const float alpha = float(a[x]) / 255.0f;
-                const float* k = key_row.data() + size_t(x) * 4;
                 for (int c = 0; c < 3; ++c) {
                     const float art = (float(p[c]) - (1.0f - alpha) * k[c]) / alpha;
                     p[c] = uchar(std::clamp(round_to_int(art), 0, 255));
@@ -783,16 +828,17 @@ private:
     std::optional<KeyField> field_;
     Thresholds t_;
     float key_excess_ = 1.0f;
-    std::vector<uchar> state_;
-    std::vector<qint16> opacity_;
-    std::vector<uchar> alpha_;
+    MatteBuffers& buffers_;
+    std::vector<uchar>& state_;
+    std::vector<qint16>& opacity_;
+    std::vector<uchar>& alpha_;
     const uchar* bits_;
     const int band_width_;
 };
 
 } // namespace
 
-void clean_key(QImage& rgba, RgbTriple key) {
+void clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
         return;
@@ -801,5 +847,6 @@ void clean_key(QImage& rgba, RgbTriple key) {
     if (rgba.bytesPerLine() != qsizetype(rgba.width()) * 4)
         rgba = rgba.copy();
     rgba.detach();
-    CellMatte(rgba, key).run();
+    MatteBuffers own;
+    CellMatte(rgba, key, buffers ? *buffers : own).run();
 }

@@ -4,6 +4,20 @@
 
 #include <QImage>
 
+#include <vector>
+
+// Working memory of clean_key, kept between the cells of one sheet so that
+// each cell does not allocate (and fault in) its own.
+struct MatteBuffers {
+    std::vector<uchar> state;
+    std::vector<qint16> opacity;
+    std::vector<uchar> alpha;
+    std::vector<int> stack;
+    std::vector<int> members;
+    std::vector<int> frontier;
+    std::vector<int> next;
+};
+
 // Keys one cell of a sheet so that its edges look as if the art had been drawn
 // on transparency, in place, on a straight-alpha Format_RGBA8888 image:
 // - the cell's own background colour is measured near `key` (on its border,
@@ -21,4 +35,6 @@
 // - small faint specks left in the background by noise are removed.
 // Removed pixels become transparent white (255, 255, 255, 0); pixels of the
 // drawing keep their values.
-void clean_key(QImage& rgba, RgbTriple key);
+// `buffers`, when given, are reused (and grown as needed) rather than
+// allocated anew.
+void clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers = nullptr);

@@ -9,6 +9,7 @@ namespace {
 // Below this gap between the key's high and low channels a mixture's excess
 // drowns in noise and rounding; distance serves better.
 constexpr int MIN_CHROMATIC_GAP = 40;
+constexpr float OUT_OF_RANGE = 1e6f;
 
 } // namespace
 
@@ -26,28 +27,16 @@ KeyAxis::KeyAxis(RgbTriple key) : key_{float(key.r), float(key.g), float(key.b)}
         high_[order[2]] = true;
     }
     chromatic_ = std::max(low_gap, high_gap) >= MIN_CHROMATIC_GAP;
-}
-
-float KeyAxis::excess(float r, float g, float b) const {
-    const float c[3] = {r, g, b};
-    if (!chromatic_) {
-        const float d =
-            std::sqrt((c[0] - key_[0]) * (c[0] - key_[0]) + (c[1] - key_[1]) * (c[1] - key_[1]) +
-                      (c[2] - key_[2]) * (c[2] - key_[2]));
-        return ACHROMATIC_REACH - d;
-    }
-    float high = 255.0f, low = 0.0f;
     for (int i = 0; i < 3; ++i) {
-        if (high_[i])
-            high = std::min(high, c[i]);
-        else
-            low = std::max(low, c[i]);
+        skip_high_[i] = high_[i] ? 0.0f : OUT_OF_RANGE;
+        skip_low_[i] = high_[i] ? OUT_OF_RANGE : 0.0f;
     }
-    return high - low;
 }
 
-float KeyAxis::opacity(float r, float g, float b, float key_excess) const {
-    return 1.0f - excess(r, g, b) / key_excess;
+float KeyAxis::achromatic_excess(float r, float g, float b) const {
+    const float d = std::sqrt((r - key_[0]) * (r - key_[0]) + (g - key_[1]) * (g - key_[1]) +
+                              (b - key_[2]) * (b - key_[2]));
+    return ACHROMATIC_REACH - d;
 }
 
 bool KeyAxis::key_like(float r, float g, float b, float key_excess, float share) const {

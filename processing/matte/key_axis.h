@@ -2,6 +2,8 @@
 
 #include "rgb_triple.h"
 
+#include <algorithm>
+
 // How much of a key colour a pixel holds, measured along the key's own
 // dominant direction. The key's channels split at the widest gap between
 // their values into a high set and a low set (green (0, 255, 0): high G, low
@@ -23,13 +25,22 @@ public:
 
     // The excess of a colour, or for an achromatic key the negated distance
     // from it scaled so that the key is at ACHROMATIC_REACH.
-    float excess(float r, float g, float b) const;
+    float excess(float r, float g, float b) const {
+        if (!chromatic_)
+            return achromatic_excess(r, g, b);
+        // Channels outside a set are moved out of the way of min and max.
+        const float high = std::min({r + skip_high_[0], g + skip_high_[1], b + skip_high_[2]});
+        const float low = std::max({r - skip_low_[0], g - skip_low_[1], b - skip_low_[2]});
+        return high - std::max(low, 0.0f);
+    }
 
     // 1 - excess(colour) / excess(key): 0 on the key, 1 for neutral art laid
     // opaque over it, above 1 for colours opposite the key (red on green),
     // below 0 for colours beyond the key. Along a mixture from key to art it
     // grows in proportion to the art's share.
-    float opacity(float r, float g, float b, float key_excess) const;
+    float opacity(float r, float g, float b, float key_excess) const {
+        return 1.0f - excess(r, g, b) / key_excess;
+    }
 
     // Whether a colour lies on the key's side at all: its excess is at least
     // `share` of the key's.
@@ -39,7 +50,12 @@ public:
     static constexpr float ACHROMATIC_REACH = 96.0f;
 
 private:
+    float achromatic_excess(float r, float g, float b) const;
+
     bool high_[3] = {false, false, false};
+    // 0 for the channels of the set, far out of range for the others.
+    float skip_high_[3] = {0, 0, 0};
+    float skip_low_[3] = {0, 0, 0};
     bool chromatic_ = false;
     float key_[3] = {0, 0, 0};
 };

@@ -19,10 +19,10 @@ public:
     KeyField(const QImage& rgba, const std::vector<int>& background, const KeyAxis& axis,
              RgbTriple fallback);
 
-    // The key's red, green, blue and excess at every pixel of row `y`, four
-    // floats a pixel.
-    void row(int y, std::vector<float>& out) const;
-    // The same at one pixel.
+    // 1 / the key's excess (at least 1) at every pixel of row `y` (`out`
+    // holds a float a pixel): the part every pixel needs, without the colours.
+    void inverse_excess_row(int y, float* out) const;
+    // The key's red, green, blue and excess at one pixel.
     void at(int x, int y, float out[4]) const;
 
     // The noise of the background around the field: 1.4826 times the median
