@@ -12,6 +12,8 @@ const QString DESCRIPTION = QStringLiteral(
     "  RGB colour (greyscale fails, a palette warns); the four corner pixels transparent;\n"
     "  each file at most 1 MB (1000000 bytes); a set of 8, 16, 24, 32 or 40 stickers;\n"
     "  in a ZIP nothing else and no subfolder, the ZIP at most 20 MB (20000000 bytes);\n"
+    "  the background removed: no outline 45% or more in straight runs of one opaque colour;\n"
+    "  as a warning only, no rim of the key colour along a drawing (try --clean-edges);\n"
     "  and, as a warning only, a margin of about 10 px around each sticker's drawing.\n"
     "Prints a line per file, OK or what FAILs or WARNs, then a summary line.\n"
     "Exits 0 when no rule fails (warnings allowed), 1 when one does, 2 when PATH\n"

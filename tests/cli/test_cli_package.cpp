@@ -1,12 +1,13 @@
 // End-to-end tests of what panelquill-cli does for the upload: --zip, the
-// check command on folders and ZIPs (with what the keying left), --key auto
-// and the warning when the key colour misses the background. Each runs the
-// real binary.
+// check command on folders and ZIPs (with what the keying left), --key auto,
+// the warning when the key colour misses the background, and --clean-edges on
+// backgrounds that the default keying misses. Each runs the real binary.
 
 #include "cli_run.h"
 #include "processor/noisy_sheet.h"
 #include "processor/package_images.h"
 #include "processor/zip_entries.h"
+#include "sheet_border.h"
 #include "upload_zip.h"
 
 #include <QDir>
@@ -23,6 +24,12 @@ namespace {
 const QColor PURE_GREEN(0, 255, 0);
 const QColor GENERATED_GREEN(8, 162, 24); // pure green as a generator painted it
 constexpr int NOISE = 3;
+// Uneven light across a generated sheet: before noise, its green spans
+// (0, 132, 0) to (38, 192, 54), beyond the key colour's tolerance either way.
+constexpr int DRIFT = 30;
+// Cells for the clean-edges runs: they land unscaled, and the key field has
+// room to be measured along their borders.
+const QSize KEYED_CELL(80, 80);
 // Small cells land on the stamp canvas unscaled, their drawing far from its edges.
 const QSize SMALL_CELL(40, 40);
 // Cells for packages that are checked: small enough to land unscaled, large
@@ -91,6 +98,39 @@ QString opaque_border_pixel(const QImage& image) {
     return {};
 }
 
+// Where a cell of `cell` pixels lands on the stamp canvas: unscaled, centred.
+QRect cell_on_canvas(QSize cell) {
+    return QRect(QPoint((CANVAS.width() - cell.width()) / 2, (CANVAS.height() - cell.height()) / 2),
+                 cell);
+}
+
+// Where the DRAWING_RED block of a noisy_sheet or drifting_sheet cell lands.
+QRect block_on_canvas(QSize cell) {
+    const QRect area = cell_on_canvas(cell);
+    return QRect(area.topLeft() + QPoint(cell.width() / 4, cell.height() / 4), cell / 2);
+}
+
+// The first pixel of `image` that `counted` takes in and whose colour `right`
+// rejects, with that colour, as text; empty when there is none.
+template <typename Counted, typename Right>
+QString first_wrong_pixel(const QImage& image, Counted counted, Right right) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        for (int x = 0; x < rgba.width(); ++x) {
+            const QColor c = rgba.pixelColor(x, y);
+            if (counted(QPoint(x, y)) && !right(c))
+                return QStringLiteral("(%1, %2) is (%3, %4, %5, %6)")
+                    .arg(x)
+                    .arg(y)
+                    .arg(c.red())
+                    .arg(c.green())
+                    .arg(c.blue())
+                    .arg(c.alpha());
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class CliPackageTest : public QObject {
@@ -115,6 +155,12 @@ private slots:
     void key_auto_keys_a_generated_background();
     void keying_warning_data();
     void keying_warning();
+    void clean_edges_needs_a_key_data();
+    void clean_edges_needs_a_key();
+    void drifting_background_data();
+    void drifting_background();
+    void key_auto_past_outlines_on_the_border_data();
+    void key_auto_past_outlines_on_the_border();
 
 private:
     QTemporaryDir shared;
@@ -153,6 +199,12 @@ void CliPackageTest::help_names_zip_check_and_auto() {
     QVERIFY(!check_help.out_lines.isEmpty());
     QVERIFY2(check_help.out_lines.first().endsWith(QStringLiteral(" [options] check PATH")),
              qPrintable(check_help.out_lines.first()));
+    // The rules on what the keying left, with the way out of a fringe.
+    const QString check_text = check_help.out_lines.join(u'\n');
+    for (const QString& words :
+         {QStringLiteral("the background removed"), QStringLiteral("no rim of the key colour"),
+          QStringLiteral("(try --clean-edges)")})
+        QVERIFY2(check_text.contains(words), qPrintable(words));
 }
 
 void CliPackageTest::zip_data() {
@@ -414,6 +466,10 @@ void CliPackageTest::check_what_keying_left_data() {
     QTest::newRow("default key: a green rim stays")
         << true << QStringList{} << 0 << "WARN a green fringe along the drawing's edge ("
         << QString() << "summary: 8 stickers, 10 files checked; 0 failures, 8 warnings";
+    // Clean edges unmixes the green from the rim.
+    QTest::newRow("clean edges: no green rim")
+        << true << QStringList{"--clean-edges"} << 0 << QString() << QString()
+        << "summary: 8 stickers, 10 files checked; 0 failures, 0 warnings";
 }
 
 // A package the CLI made from a green sheet, held against the rules on what
@@ -543,6 +599,120 @@ void CliPackageTest::keying_warning() {
         QVERIFY2(near(*named, GENERATED_GREEN, NOISE), qPrintable(run.err));
         QCOMPARE(colour_in(match, 4), named);
     }
+}
+
+void CliPackageTest::clean_edges_needs_a_key_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("clean edges, then no key") << QStringList{"--clean-edges", "--no-key", "s.png"};
+    QTest::newRow("no key, then clean edges") << QStringList{"--no-key", "--clean-edges", "s.png"};
+}
+
+// Clean edges is a way of keying; without a key colour there is nothing for
+// it to do, and the run stops before writing anything.
+void CliPackageTest::clean_edges_needs_a_key() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(noisy_sheet(SMALL_CELL, 3, 3, PURE_GREEN, 0), dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run = run_cli(arguments, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out_lines, QStringList());
+    QVERIFY2(run.err.startsWith(QStringLiteral("--clean-edges needs a key colour; it cannot be "
+                                               "used with --no-key.\n")),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("\nUsage: ")));
+    QCOMPARE(folder_entries(dir.path()), QStringList{"s.png"});
+}
+
+void CliPackageTest::drifting_background_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("keyed"); // whether the background becomes transparent, without warning
+    QTest::newRow("clean edges, default key") << QStringList{"--clean-edges"} << true;
+    QTest::newRow("clean edges, key as painted")
+        << QStringList{"--clean-edges", "-k", "8,162,24"} << true;
+    QTest::newRow("default keying, default key") << QStringList{} << false;
+}
+
+// A generated green under uneven light, far from the default key: clean edges
+// finds each cell's own green and follows it across the cell, so every stamp
+// holds the drawing alone; the default keying leaves it all and says so.
+void CliPackageTest::drifting_background() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, keyed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(drifting_sheet(KEYED_CELL, 3, 3, GENERATED_GREEN, NOISE, DRIFT),
+         dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run =
+        run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg") << QStringLiteral("s.png"),
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 8));
+    if (keyed) {
+        QCOMPARE(run.err, QString());
+    } else {
+        const QRegularExpression missed(QStringLiteral(
+            "^warning: the background of \"s\\.png\" looks like \\((\\d+), (\\d+), "
+            "(\\d+)\\), which is outside the key colour's tolerance \\(only 0% of the cell "
+            "borders became transparent\\); try --key (\\d+),(\\d+),(\\d+) or --key auto\\n$"));
+        const QRegularExpressionMatch match = missed.match(run.err);
+        QVERIFY2(match.hasMatch(), qPrintable(run.err));
+        const std::optional<QColor> named = colour_in(match, 1);
+        QVERIFY2(near(*named, GENERATED_GREEN, DRIFT + NOISE), qPrintable(run.err));
+        QCOMPARE(colour_in(match, 4), named);
+    }
+
+    // The block's edges are sharp: every pixel of the cell is background or
+    // drawing, and comes out wholly one or the other.
+    const QRect cell = cell_on_canvas(KEYED_CELL);
+    const QRect block = block_on_canvas(KEYED_CELL);
+    for (const QString& path : run.out_lines) {
+        const QImage stamp(dir.filePath(path));
+        QCOMPARE(stamp.size(), CANVAS);
+        const QString background = first_wrong_pixel(
+            stamp, [&](QPoint p) { return cell.contains(p) && !block.contains(p); },
+            [&](const QColor& c) { return keyed ? c.alpha() == 0 : c.alpha() == 255; });
+        QVERIFY2(background.isEmpty(), qPrintable(path + u' ' + background));
+        const QString drawing = first_wrong_pixel(
+            stamp, [&](QPoint p) { return block.contains(p); },
+            [](const QColor& c) { return c == DRAWING_RED; });
+        QVERIFY2(drawing.isEmpty(), qPrintable(path + u' ' + drawing));
+    }
+}
+
+void CliPackageTest::key_auto_past_outlines_on_the_border_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("default keying") << QStringList{};
+    QTest::newRow("clean edges") << QStringList{"--clean-edges"};
+}
+
+// Drawings with thick black outlines run off a noisy generated green: black
+// is the most common exact colour of the sheet's edge, yet --key auto names
+// the green, the same in either mode, and keys the background well enough
+// that no warning follows.
+void CliPackageTest::key_auto_past_outlines_on_the_border() {
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage sheet = outlined_sheet(CHECKED_CELL, 3, 3, GENERATED_GREEN, NOISE, 12, 3);
+    const std::optional<RgbTriple> most_common = most_common_border_colour(sheet);
+    QVERIFY(most_common);
+    QVERIFY(most_common->r == 0 && most_common->g == 0 && most_common->b == 0);
+    save(sheet, dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run =
+        run_cli(options << QStringLiteral("--key") << QStringLiteral("auto") << QStringLiteral("-o")
+                        << QStringLiteral("pkg") << QStringLiteral("s.png"),
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 8));
+    const QRegularExpression key_line(QStringLiteral(
+        "^key colour from the border of \"s\\.png\": \\((\\d+), (\\d+), (\\d+)\\)\\n$"));
+    const std::optional<QColor> key = colour_in(key_line.match(run.err), 1);
+    QVERIFY2(key, qPrintable(run.err));
+    QVERIFY2(near(*key, GENERATED_GREEN, 4), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(CliPackageTest)

@@ -1,7 +1,14 @@
-// split_image on arbitrary sheet files. The first two bytes choose the grid,
-// the key colour and the stamp count; the rest is the file, which may be of
-// any format the decoder recognises. Any failure must be a StampError, and a
-// run that succeeds must have written what it says.
+// split_sheet on arbitrary sheet files. The first two bytes choose the grid,
+// the key colour, the key mode and the stamp count; the rest is the file,
+// which may be of any format the decoder recognises. Any failure must be a
+// StampError, and a run that succeeds must have written what it says and
+// reported the keying of every stamp it wrote.
+//
+// Byte 0: rows - 1 in bits 0-1, columns - 1 in bits 2-3; bit 4 set for no key
+// colour, else bit 6 set for the key colour found around the sheet (as
+// --key auto gives it) rather than pure green; bit 5 set for KeyMode::
+// CleanEdges. Byte 1: the stamp count, modulo 4. Inputs with bits 5 and 6
+// clear run as they did before the key mode was chosen here.
 //
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
@@ -10,11 +17,20 @@
 #include "fuzz_scratch.h"
 #include "fuzz_target.h"
 #include "image_processor.h"
+#include "sheet_border.h"
 #include "stamp_error.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace {
+
+constexpr uint8_t NO_KEY = 0x10;
+constexpr uint8_t CLEAN_EDGES = 0x20;
+constexpr uint8_t KEY_FROM_BORDER = 0x40;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     silence_qt_messages();
@@ -22,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const int rows = 1 + (data[0] & 3);
     const int cols = 1 + (data[0] >> 2 & 3);
-    const std::optional<RgbTriple> key =
-        data[0] & 0x10 ? std::nullopt : std::optional<RgbTriple>(RgbTriple{0, 255, 0});
+    const KeyMode key_mode = data[0] & CLEAN_EDGES ? KeyMode::CleanEdges : KeyMode::Exact;
     const int total_count = data[1] % 4;
     const QByteArray file(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
@@ -33,8 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const LineStampProcessor processor;
     QStringList written;
+    KeyingReport report;
     try {
-        written = processor.split_image(sheet, rows, cols, key, package.path(), total_count);
+        QImage image = processor.read_sheet(sheet);
+        std::optional<RgbTriple> key;
+        if (data[0] & NO_KEY)
+            key = std::nullopt;
+        else if (data[0] & KEY_FROM_BORDER)
+            key = estimate_key_colour(image, rows, cols);
+        else
+            key = RgbTriple{0, 255, 0};
+        written = processor.split_sheet(std::move(image), sheet, rows, cols, key, package.path(),
+                                        total_count, &report, key_mode);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
         return 0;
@@ -46,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_ASSERT(QFileInfo(package.filePath(QStringLiteral("main.png"))).size() > 0);
         FUZZ_ASSERT(QFileInfo(package.filePath(QStringLiteral("tab.png"))).size() > 0);
     }
+    FUZZ_ASSERT(report.cells.size() == written.size());
+    for (const BorderCoverage& cell : report.cells)
+        FUZZ_ASSERT(cell.total > 0 && cell.transparent >= 0 && cell.transparent <= cell.total);
     return 0;
 }

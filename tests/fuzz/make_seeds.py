@@ -73,10 +73,13 @@ def sixteen_bit_png(image):
 
 def sheets():
     # First byte: rows - 1 in bits 0-1, columns - 1 in bits 2-3, bit 4 set for
-    # no key colour. Second byte: the stamp count modulo 4.
+    # no key colour, bit 5 set for clean edges, bit 6 set for the key colour
+    # found around the sheet. Second byte: the stamp count modulo 4.
     two_by_two = bytes([0x05, 3])
     three_by_two = bytes([0x06, 2])
     unkeyed = bytes([0x15, 1])
+    clean_edges = bytes([0x25, 3])
+    clean_edges_found_key = bytes([0x66, 2])
     yield "png-rgba", two_by_two + encoded(sheet("RGBA"), "PNG")
     yield "png-rgb", three_by_two + encoded(sheet("RGB"), "PNG")
     yield "png-grey", two_by_two + encoded(sheet("L"), "PNG")
@@ -92,6 +95,12 @@ def sheets():
     yield "bmp-8", three_by_two + encoded(sheet("RGB").convert("P"), "BMP")
     yield "gif", two_by_two + encoded(sheet("RGB").convert("P"), "GIF")
     yield "ppm", unkeyed + encoded(sheet("RGB"), "PPM")
+    yield "png-rgb-clean-edges", clean_edges + encoded(sheet("RGB"), "PNG")
+    yield "jpeg-generated-green-clean-edges", clean_edges_found_key + encoded(
+        sheet("RGB", background=(8, 162, 24)), "JPEG", quality=80)
+    # A grey key has no direction of its own to measure a mixture along.
+    yield "png-grey-key-clean-edges", clean_edges_found_key + encoded(
+        sheet("RGB", background=(128, 128, 128)), "PNG")
 
 
 HISTORY_FILES = {
