@@ -69,9 +69,14 @@ constexpr float MIN_RISE = 0.02f;
 // colour) to the key is measured by opacity instead.
 constexpr float PLATEAU = 0.1f;
 constexpr float MIN_ART_DISTANCE = 40.0f;
+// Faint islands: at most ISLAND_MIN_PIXELS or 1 / ISLAND_SHARE of the cell,
+// whichever is more.
+constexpr size_t ISLAND_MIN_PIXELS = 16;
+constexpr size_t ISLAND_SHARE = 2000;
 // Enclosed key-coloured holes: at least this many pixels, their mean colour
-// within this distance (per channel) of the key.
-constexpr int HOLE_MIN_PIXELS = 4;
+// within this distance (per channel) of the key. A single pixel of the key
+// itself between two parts of a drawing is a hole as well.
+constexpr int HOLE_MIN_PIXELS = 1;
 constexpr float HOLE_DISTANCE = 32.0f;
 // Specks: parts cut off from the drawing of at most SPECK_PIXELS, none of
 // whose pixels reaches SPECK_ALPHA; and parts of any size that nowhere reach
@@ -285,6 +290,7 @@ public:
         find_background();
         find_holes();
         find_soft_regions();
+        find_faint_islands();
         find_edges();
         compute_alpha();
         remove_specks();
@@ -516,6 +522,52 @@ private:
             hi = std::max(hi, art);
         }
         return int(hi - lo);
+    }
+
+    // Small parts that hold key everywhere and touch nothing opaque: a dot of
+    // a see-through overlay or a faint star beside the drawing. Green paint
+    // comes in larger areas or next to something solid (an outline, eyes);
+    // parts this small are taken as overlays, neutral or coloured.
+    void find_faint_islands() {
+        const float opaque = 1.0f - t_.fg;
+        const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
+        std::vector<int>& stack = buffers_.stack;
+        std::vector<int>& members = buffers_.members;
+        const auto partial = [&](size_t i) { return state_[i] == ART && opacity(i) < opaque; };
+        for (size_t start = 0; start < n_; ++start) {
+            if (!partial(start))
+                continue;
+            state_[start] = CHECKED;
+            stack.assign(1, int(start));
+            members.clear();
+            bool anchored = false;
+            while (!stack.empty()) {
+                const int i = stack.back();
+                stack.pop_back();
+                members.push_back(i);
+                int x, y;
+                coordinates_.of(i, x, y);
+                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
+                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
+                for (const int j : next) {
+                    if (j < 0)
+                        continue;
+                    if (partial(size_t(j))) {
+                        state_[size_t(j)] = CHECKED;
+                        stack.push_back(j);
+                    } else if (state_[size_t(j)] == ART || state_[size_t(j)] == EDGE) {
+                        anchored = true;
+                    }
+                }
+            }
+            const bool island = !anchored && members.size() <= largest;
+            for (const int i : members)
+                state_[size_t(i)] = island ? SOFT : CHECKED;
+        }
+        for (uchar& st : state_) {
+            if (st == CHECKED)
+                st = ART;
+        }
     }
 
     // Pixels of the drawing within EDGE_REACH of the background or a soft
