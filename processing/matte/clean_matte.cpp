@@ -69,6 +69,9 @@ constexpr float MIN_RISE = 0.02f;
 // colour) to the key is measured by opacity instead.
 constexpr float PLATEAU = 0.1f;
 constexpr float MIN_ART_DISTANCE = 40.0f;
+// Below this alpha an edge pixel's unmixed colour leans, more the fainter it
+// is, towards the colour of the art next to it.
+constexpr float COLOUR_TRUST = 0.5f;
 // Faint islands: at most ISLAND_MIN_PIXELS or 1 / ISLAND_SHARE of the cell,
 // whichever is more.
 constexpr size_t ISLAND_MIN_PIXELS = 16;
@@ -267,6 +270,13 @@ void fill_runs(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<
         }
     }
 }
+
+// The colour of the art next to an edge pixel, by the pixel's index; -1 when
+// none was found.
+struct EdgeColour {
+    int index = -1;
+    float rgb[3] = {0, 0, 0};
+};
 
 class CellMatte {
 public:
@@ -655,12 +665,14 @@ private:
 
     // An edge pixel's alpha. Where the edge is sharp, the art just inside it
     // is known: its colour F is the mean of the most opaque pixels of the
-    // drawing nearby (not edge or soft themselves),
-    // and the pixel, a mixture of F and the key K, has alpha
-    // (C - K).(F - K) / |F - K|^2, exactly, whatever colour the art is (red
-    // on green, dark green on green). Where it is not sharp, or F lies too
-    // close to the key, it is taken as neutral art.
-    float edge_alpha(int x, int y) const {
+    // drawing nearby (not edge or soft themselves). The pixel is a mixture
+    // of F, the key K and, often, a dark outline or shadow; solving for the
+    // shares of F and of black gives its alpha, exactly for a plain edge
+    // whatever colour the art is (red on green, dark green on green), and
+    // without turning an outlined yellow edge orange. Where the edge is not
+    // sharp, or F is neutral or lies too close to the key, it is taken as
+    // neutral art.
+    float edge_alpha(int x, int y, EdgeColour& colour) const {
         float highest = -1e9f, lowest = 1e9f, highest_art = -1e9f;
         const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
         const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
@@ -698,8 +710,11 @@ private:
         const uchar* p = pixel(size_t(y) * w_ + x);
         if (n == 0)
             return ramp(own, 1.0f, t_);
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             art[c] /= float(n);
+            colour.rgb[c] = art[c];
+        }
+        colour.index = y * w_ + x;
         // Neutral art (grey, white, black) is measured exactly by opacity on a
         // coloured key, also where a shadow lies between it and the key.
         const bool neutral =
@@ -707,16 +722,33 @@ private:
             float(SOFT_MAX_SATURATION);
         if (neutral && axis_.chromatic())
             return ramp(own, 1.0f, t_);
-        float along = 0.0f, length = 0.0f;
+        // C - K = a (F - K) + b (black - K): the art, a dark outline or
+        // shadow over it, and the key, by least squares; alpha is a + b.
+        float uu = 0.0f, uv = 0.0f, vv = 0.0f, ur = 0.0f, vr = 0.0f;
         for (int c = 0; c < 3; ++c) {
-            const float d = art[c] - k[c];
-            along += (float(p[c]) - k[c]) * d;
-            length += d * d;
+            const float u = art[c] - k[c];
+            const float v = -k[c];
+            const float r = float(p[c]) - k[c];
+            uu += u * u;
+            uv += u * v;
+            vv += v * v;
+            ur += u * r;
+            vr += v * r;
         }
-        if (length < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
+        if (uu < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
             return ramp(own, highest, t_);
+        float a = ur / uu, b = 0.0f;
+        const float det = uu * vv - uv * uv;
+        if (det > 1e-3f * uu * vv) {
+            const float a2 = (ur * vv - vr * uv) / det;
+            const float b2 = (vr * uu - ur * uv) / det;
+            if (a2 > 0.0f && b2 > 0.0f) {
+                a = a2;
+                b = b2;
+            }
+        }
         // The thresholds, in opacity, apply to the share found.
-        return ramp(along / length, 1.0f, t_);
+        return ramp(a + b, 1.0f, t_);
     }
 
     // A soft pixel's alpha. Shadows, smoke, grey glass and white glows are
@@ -750,6 +782,7 @@ private:
 
     void compute_alpha() {
         alpha_.assign(n_, 255);
+        edge_colours_.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -761,9 +794,13 @@ private:
                 case SOFT:
                     a = soft_alpha(x, y);
                     break;
-                case EDGE:
-                    a = edge_alpha(x, y);
+                case EDGE: {
+                    EdgeColour colour;
+                    a = edge_alpha(x, y, colour);
+                    if (colour.index >= 0 && a < COLOUR_TRUST)
+                        edge_colours_.push_back(colour);
                     break;
+                }
                 default:
                     break;
                 }
@@ -846,6 +883,8 @@ private:
     // between, the colour with the key unmixed.
     void write_pixels() {
         static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
+        // Edge pixels with the colour of the art next to them, in index order.
+        size_t next_colour = 0;
         for (int y = 0; y < h_; ++y) {
             uchar* p = img_.scanLine(y);
             const uchar* a = alpha_.data() + size_t(y) * w_;
@@ -862,8 +901,21 @@ private:
                 float k[4];
                 field_->at(x, y, k);
                 const float alpha = float(a[x]) / 255.0f;
+                const int index = y * w_ + x;
+                while (next_colour < edge_colours_.size() &&
+                       edge_colours_[next_colour].index < index)
+                    ++next_colour;
+                const EdgeColour* near =
+                    next_colour < edge_colours_.size() && edge_colours_[next_colour].index == index
+                        ? &edge_colours_[next_colour]
+                        : nullptr;
+                // Unmixing divides the pixel's noise by alpha: where alpha is
+                // low, the art's own colour next to it is the surer guess.
+                const float trust = near ? std::min(alpha / COLOUR_TRUST, 1.0f) : 1.0f;
                 for (int c = 0; c < 3; ++c) {
-                    const float art = (float(p[c]) - (1.0f - alpha) * k[c]) / alpha;
+                    float art = (float(p[c]) - (1.0f - alpha) * k[c]) / alpha;
+                    if (near)
+                        art = trust * std::clamp(art, 0.0f, 255.0f) + (1.0f - trust) * near->rgb[c];
                     p[c] = uchar(std::clamp(round_to_int(art), 0, 255));
                 }
                 p[3] = uchar((int(a[x]) * p[3] + 127) / 255);
@@ -884,6 +936,7 @@ private:
     std::vector<uchar>& state_;
     std::vector<qint16>& opacity_;
     std::vector<uchar>& alpha_;
+    std::vector<EdgeColour> edge_colours_;
     const uchar* bits_;
     const int band_width_;
 };
