@@ -75,7 +75,7 @@ constexpr float COLOUR_TRUST = 0.5f;
 // Faint islands: at most ISLAND_MIN_PIXELS or 1 / ISLAND_SHARE of the cell,
 // whichever is more.
 constexpr size_t ISLAND_MIN_PIXELS = 16;
-constexpr size_t ISLAND_SHARE = 2000;
+constexpr size_t ISLAND_SHARE = 500;
 // Enclosed key-coloured holes: at least this many pixels, their mean colour
 // within this distance (per channel) of the key. A single pixel of the key
 // itself between two parts of a drawing is a hole as well.
@@ -84,7 +84,7 @@ constexpr float HOLE_DISTANCE = 32.0f;
 // Specks: parts cut off from the drawing of at most SPECK_PIXELS, none of
 // whose pixels reaches SPECK_ALPHA; and parts of any size that nowhere reach
 // DUST_ALPHA, too faint to see but enough to widen the drawing's bounds.
-constexpr size_t SPECK_PIXELS = 64;
+constexpr size_t SPECK_PIXELS = 32;
 constexpr int SPECK_ALPHA = 128;
 constexpr int DUST_ALPHA = 16;
 // Above this noise the alpha of soft regions is smoothed.

@@ -57,6 +57,8 @@ class CleanMatteTest : public QObject {
 private slots:
     void unmixes_a_known_edge_data();
     void unmixes_a_known_edge();
+    void unmixes_an_outlined_edge();
+    void faint_dots_are_overlays();
     void keeps_green_inside_the_drawing_data();
     void keeps_green_inside_the_drawing();
     void follows_a_drifting_background();
@@ -126,6 +128,53 @@ void CleanMatteTest::unmixes_a_known_edge() {
     const QByteArray outside = first_failure(
         cell, [&](int x, int) { return x > EDGE; }, [](const uchar* p) { return p[3] == 0; });
     QVERIFY2(outside.isEmpty(), outside.constData());
+}
+
+// An edge pixel that holds a dark outline as well as the art and the key keeps
+// the art's hue, darkened, at the alpha of art and outline together.
+void CleanMatteTest::unmixes_an_outlined_edge() {
+    constexpr int EDGE = 30;
+    const RgbTriple yellow{250, 210, 40};
+    QImage cell = compose(64, 48, flat(GENERATOR_GREEN), [&](int x, int) {
+        return ArtPixel{yellow, x < EDGE ? 1.0 : 0.0};
+    });
+    // Half yellow, three tenths black, two tenths key.
+    for (int y = 0; y < cell.height(); ++y) {
+        uchar* p = cell.scanLine(y) + EDGE * 4;
+        const int art[3] = {yellow.r, yellow.g, yellow.b};
+        const int key[3] = {GENERATOR_GREEN.r, GENERATOR_GREEN.g, GENERATOR_GREEN.b};
+        for (int c = 0; c < 3; ++c)
+            p[c] = uchar(std::lround(0.5 * art[c] + 0.2 * key[c]));
+    }
+    clean_key(cell, GENERATOR_GREEN);
+    const RgbTriple darkened{int(std::lround(yellow.r * 0.5 / 0.8)),
+                             int(std::lround(yellow.g * 0.5 / 0.8)),
+                             int(std::lround(yellow.b * 0.5 / 0.8))};
+    const QByteArray edge = first_failure(
+        cell, [&](int x, int y) { return x == EDGE && y > 2 && y < 45; },
+        [&](const uchar* p) {
+            return std::abs(p[3] - 204) <= 4 && channel_distance(p, darkened) <= 4;
+        });
+    QVERIFY2(edge.isEmpty(), edge.constData());
+}
+
+// A small see-through dot beside the drawing comes out as what it is, not as
+// a dot of green paint.
+void CleanMatteTest::faint_dots_are_overlays() {
+    constexpr int SIZE = 320;
+    constexpr int DOT = 48; // the dot's centre, in x and y
+    const RgbTriple grey{120, 120, 120};
+    const ArtLayer face = disc(SIZE, SIZE, 80, {240, 200, 60});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - DOT, y + 0.5 - DOT);
+        if (d < 7)
+            return ArtPixel{grey, 0.35 * std::clamp(5.5 - d, 0.0, 1.0)};
+        return face(x, y);
+    });
+    clean_key(cell, PURE_GREEN);
+    const uchar* centre = pixel_at(cell, DOT, DOT);
+    QVERIFY2(std::abs(centre[3] - 89) <= 6 && channel_distance(centre, grey) <= 8,
+             colour_text(centre).constData());
 }
 
 // Green that belongs to the drawing stays opaque and unchanged; only key that
