@@ -1,5 +1,7 @@
 #include "background_rules.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -55,6 +57,9 @@ constexpr int MIN_RUN = 8;
 // background left along two of its four sides about half; a round or ragged
 // drawing, even one outlined in a single colour, far less.
 constexpr int BACKGROUND_PERCENT = 45;
+// How far in from a corner of the visible part the background's colour is
+// looked for (resampling for main.png and tab.png softens the very corner).
+constexpr int CORNER_REACH = 2;
 
 // The outermost opaque pixel of one row or column, seen from one side of the
 // image: how far it lies from that side (-1: the line has none) and its colour.
@@ -281,6 +286,52 @@ int fringe_hue(Rgb colour, const Leanings& reference) {
     return hue;
 }
 
+// The opaque part's bounding box: the smallest rectangle holding every pixel
+// with alpha of at least OPAQUE_ALPHA (faint ringing from resampling left
+// out); empty when there is none.
+QRect opaque_box(const Pixels& pixels) {
+    int left = pixels.width, right = -1, top = pixels.height, bottom = -1;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            if (pixels.alpha(x, y) >= OPAQUE_ALPHA) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Whether a corner of the opaque part is square and in `colour`: an opaque
+// pixel of that colour within CORNER_REACH of it. A background left in is the
+// cell's rectangle, so where two of its sides meet it fills the corner; a
+// drawing with straight sides (a sign, a rounded square) seldom does.
+bool square_corner(const Pixels& pixels, Rgb colour) {
+    const QRect box = opaque_box(pixels);
+    if (box.isEmpty())
+        return false;
+    for (const QPoint corner :
+         {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const int dx = corner.x() == box.left() ? 1 : -1;
+        const int dy = corner.y() == box.top() ? 1 : -1;
+        for (int i = 0; i <= CORNER_REACH; ++i) {
+            for (int j = 0; j <= CORNER_REACH; ++j) {
+                const int x = corner.x() + dx * i, y = corner.y() + dy * j;
+                if (!box.contains(x, y) || pixels.alpha(x, y) < OPAQUE_ALPHA)
+                    continue;
+                const Rgb c = pixels.rgb(x, y);
+                if (std::abs(c.r - colour.r) <= SAME_COLOUR &&
+                    std::abs(c.g - colour.g) <= SAME_COLOUR &&
+                    std::abs(c.b - colour.b) <= SAME_COLOUR)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<Finding> background_finding(const QImage& rgba) {
@@ -306,7 +357,8 @@ std::optional<Finding> background_finding(const QImage& rgba) {
             colour = candidate;
         }
     }
-    if (lines == 0 || straight * 100 < BACKGROUND_PERCENT * lines)
+    if (lines == 0 || straight * 100 < BACKGROUND_PERCENT * lines ||
+        !square_corner(Pixels(rgba), colour))
         return std::nullopt;
     return Finding{Severity::Failure,
                    QStringLiteral("the background was not removed: opaque (%1, %2, %3) runs along "

@@ -152,6 +152,7 @@ private slots:
     void check_bad_usage();
     void check_what_keying_left_data();
     void check_what_keying_left();
+    void check_passes_clean_edges_of_outlined_drawings();
     void key_auto_keys_a_generated_background();
     void keying_warning_data();
     void keying_warning();
@@ -507,6 +508,26 @@ void CliPackageTest::check_what_keying_left() {
             QVERIFY2(line.startsWith(names[i] + QStringLiteral(": ") + finding), qPrintable(line));
     }
     QCOMPARE(run.out_lines.last(), summary);
+}
+
+// Outlined shapes on a generator's green, among them a rounded square with
+// straight dark sides and an outlined yellow triangle: clean edges leaves
+// neither a background nor a coloured rim for the check to find.
+void CliPackageTest::check_passes_clean_edges_of_outlined_drawings() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheet =
+        QStringLiteral(PANELQUILL_SOURCE_DIR "/tests/cli/fixtures/antialiased_sheet.png");
+    const CliRun make = run_cli(
+        {QStringLiteral("--clean-edges"), QStringLiteral("-o"), QStringLiteral("pkg"), sheet},
+        dir.path());
+    QCOMPARE(make.exit_code, 0);
+    QCOMPARE(make.err, QString());
+    const CliRun run = run_cli({QStringLiteral("check"), QStringLiteral("pkg")}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(!run.out_lines.isEmpty());
+    QCOMPARE(run.out_lines.last(),
+             QStringLiteral("summary: 8 stickers, 10 files checked; 0 failures, 0 warnings"));
 }
 
 // A background that came out as (8, 162, 24) with noise is keyed away

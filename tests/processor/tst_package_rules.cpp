@@ -362,6 +362,13 @@ void PackageRulesTest::background_left_in_data() {
     QTest::newRow("irregular drawing in a white outline")
         << painted(STICKER, blob_path(QPointF(185, 160), 130), INK, Qt::white, 5) << sticker
         << none;
+    // Straight sides in one dark outline, but rounded corners, as a sign or a
+    // speech box has them: no cell's rectangle.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(95, 70, 180, 180), 14, 14);
+    QTest::newRow("rounded square in a dark outline")
+        << painted(STICKER, rounded, QColor(150, 150, 160), QColor(30, 25, 25), 4) << sticker
+        << none;
     // One colour runs straight along the canvas's right edge, which cuts the
     // drawing off: a single side of four.
     QTest::newRow("one-colour drawing cut off by the edge")
