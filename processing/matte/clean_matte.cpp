@@ -399,6 +399,41 @@ private:
 
     bool background_like(size_t i) const { return transparent(i) || opacity(i) <= t_.bg; }
 
+    // The part of pixel `start` (marked already by the caller) in `members`:
+    // every pixel reached through 4-neighbours that `join(j)` takes (and
+    // marks); `touch(j)` sees each neighbour that it does not take.
+    template <typename Join, typename Touch> void gather(int start, Join join, Touch touch) {
+        std::vector<int>& stack = buffers_.stack;
+        std::vector<int>& members = buffers_.members;
+        stack.assign(1, start);
+        members.clear();
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            members.push_back(i);
+            int x, y;
+            coordinates_.of(i, x, y);
+            const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1, y > 0 ? i - w_ : -1,
+                                 y + 1 < h_ ? i + w_ : -1};
+            for (const int j : next) {
+                if (j < 0)
+                    continue;
+                if (join(j))
+                    stack.push_back(j);
+                else
+                    touch(j);
+            }
+        }
+    }
+
+    // Pixels left CHECKED by a search are drawing again.
+    void settle_checked() {
+        for (uchar& st : state_) {
+            if (st == CHECKED)
+                st = ART;
+        }
+    }
+
     void find_background() {
         std::vector<int>& stack = buffers_.stack;
         stack.clear();
@@ -410,30 +445,21 @@ private:
     // Key-coloured regions that the border does not reach (inside a ring, say)
     // are background too when their colour is plainly the key's.
     void find_holes() {
-        std::vector<int>& stack = buffers_.stack;
-        std::vector<int>& members = buffers_.members;
+        const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (state_[start] != ART || !background_like(start))
                 continue;
             // Marked SOFT while being gathered, then settled.
             state_[start] = SOFT;
-            stack.assign(1, int(start));
-            members.clear();
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                members.push_back(i);
-                int x, y;
-                coordinates_.of(i, x, y);
-                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
-                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
-                for (const int j : next) {
-                    if (j >= 0 && state_[size_t(j)] == ART && background_like(size_t(j))) {
-                        state_[size_t(j)] = SOFT;
-                        stack.push_back(j);
-                    }
-                }
-            }
+            gather(
+                int(start),
+                [&](int j) {
+                    if (state_[size_t(j)] != ART || !background_like(size_t(j)))
+                        return false;
+                    state_[size_t(j)] = SOFT;
+                    return true;
+                },
+                [](int) {});
             double distance = 0.0;
             for (const int i : members) {
                 float k[4];
@@ -449,10 +475,7 @@ private:
             for (const int i : members)
                 state_[size_t(i)] = hole ? BACKGROUND : CHECKED;
         }
-        for (uchar& s : state_) {
-            if (s == CHECKED)
-                s = ART;
-        }
+        settle_checked();
     }
 
     // Shadows, glows and smoke: reached from the background by gradual steps,
@@ -541,43 +564,29 @@ private:
     void find_faint_islands() {
         const float opaque = 1.0f - t_.fg;
         const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
-        std::vector<int>& stack = buffers_.stack;
-        std::vector<int>& members = buffers_.members;
+        const std::vector<int>& members = buffers_.members;
         const auto partial = [&](size_t i) { return state_[i] == ART && opacity(i) < opaque; };
         for (size_t start = 0; start < n_; ++start) {
             if (!partial(start))
                 continue;
             state_[start] = CHECKED;
-            stack.assign(1, int(start));
-            members.clear();
             bool anchored = false;
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                members.push_back(i);
-                int x, y;
-                coordinates_.of(i, x, y);
-                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
-                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
-                for (const int j : next) {
-                    if (j < 0)
-                        continue;
-                    if (partial(size_t(j))) {
-                        state_[size_t(j)] = CHECKED;
-                        stack.push_back(j);
-                    } else if (state_[size_t(j)] == ART || state_[size_t(j)] == EDGE) {
-                        anchored = true;
-                    }
-                }
-            }
+            gather(
+                int(start),
+                [&](int j) {
+                    if (!partial(size_t(j)))
+                        return false;
+                    state_[size_t(j)] = CHECKED;
+                    return true;
+                },
+                [&](int j) {
+                    anchored = anchored || state_[size_t(j)] == ART || state_[size_t(j)] == EDGE;
+                });
             const bool island = !anchored && members.size() <= largest;
             for (const int i : members)
                 state_[size_t(i)] = island ? SOFT : CHECKED;
         }
-        for (uchar& st : state_) {
-            if (st == CHECKED)
-                st = ART;
-        }
+        settle_checked();
     }
 
     // Pixels of the drawing within EDGE_REACH of the background or a soft
@@ -818,35 +827,25 @@ private:
             const uchar st = state_[i];
             return (st == SOFT || st == EDGE) && alpha_[i] != 0;
         };
-        std::vector<int>& stack = buffers_.stack;
-        std::vector<int>& members = buffers_.members;
+        const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (!open(start))
                 continue;
             state_[start] |= VISITED;
-            stack.assign(1, int(start));
-            members.clear();
-            int strongest = 0;
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                members.push_back(i);
-                strongest = std::max(strongest, int(alpha_[size_t(i)]));
-                int x, y;
-                coordinates_.of(i, x, y);
-                const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w_ ? i + 1 : -1,
-                                     y > 0 ? i - w_ : -1, y + 1 < h_ ? i + w_ : -1};
-                for (const int j : next) {
-                    if (j < 0)
-                        continue;
-                    if (state_[size_t(j)] == ART) {
+            int strongest = alpha_[start];
+            gather(
+                int(start),
+                [&](int j) {
+                    if (!open(size_t(j)))
+                        return false;
+                    state_[size_t(j)] |= VISITED;
+                    strongest = std::max(strongest, int(alpha_[size_t(j)]));
+                    return true;
+                },
+                [&](int j) {
+                    if (state_[size_t(j)] == ART)
                         strongest = 255;
-                    } else if (open(size_t(j))) {
-                        state_[size_t(j)] |= VISITED;
-                        stack.push_back(j);
-                    }
-                }
-            }
+                });
             if ((strongest < SPECK_ALPHA && members.size() <= SPECK_PIXELS) ||
                 strongest < DUST_ALPHA) {
                 for (const int i : members)
