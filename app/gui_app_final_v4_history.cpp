@@ -12,11 +12,11 @@ void LineStampApp::save_history() {
     save_history_to(history_file, history);
 }
 
-// The list changes first; a failed save then leaves it changed and reaches the
-// run's error message, and the panel is not rebuilt.
+// The list changes first, to what the file holds now with this run in front;
+// a failed save then leaves it changed and reaches the run's error message,
+// and the panel is not rebuilt.
 void LineStampApp::add_to_history(const QString& source, const QString& output) {
-    history = with_new_entry(history, source, output);
-    save_history();
+    record_run(history_file, source, output, history);
 }
 
 void LineStampApp::update_history_display() {

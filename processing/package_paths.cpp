@@ -60,12 +60,13 @@ void ensure_folder(const QString& path) {
         fail(QString::fromLocal8Bit(error.message()));
 }
 
-QString replace_file(const QString& path, const QByteArray& bytes) {
+QString replace_file(const QString& path, const QByteArray& bytes, DirectWrite direct) {
     // Unbuffered and in a loop: a full disk or a size limit shows up as a
     // short write without an error, and QSaveFile would then commit the cut
     // file; writing on until the write itself fails brings out the reason.
     // Returning early discards the unfinished file.
     QSaveFile file(path);
+    file.setDirectWriteFallback(direct == DirectWrite::AsFallback);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     for (qsizetype done = 0; done < bytes.size();) {

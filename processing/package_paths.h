@@ -13,7 +13,14 @@ QString join_path(const QString& dir, const QString& name);
 // system's reason when the folder cannot be made.
 void ensure_folder(const QString& path);
 
+// Whether replace_file may write the file in place when its folder takes no
+// new file (the file itself being writable).
+enum class DirectWrite { Never, AsFallback };
+
 // Replaces the file at `path` with `bytes` through a new file renamed over it,
-// so that the file is either whole or as it was. Returns the system's reason
-// when it fails, nothing when it worked.
-QString replace_file(const QString& path, const QByteArray& bytes);
+// so that the file is either whole or as it was (or, with
+// DirectWrite::AsFallback and a folder that takes no new file, by writing it
+// in place). Returns the system's reason when it fails, nothing when it
+// worked.
+QString replace_file(const QString& path, const QByteArray& bytes,
+                     DirectWrite direct = DirectWrite::Never);

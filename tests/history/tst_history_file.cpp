@@ -13,7 +13,11 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 #endif
 
 Q_DECLARE_METATYPE(HistoryEntry)
@@ -89,6 +93,11 @@ private slots:
     void path_component_data();
     void path_component();
     void adding_keeps_newest_ten();
+    void merging_keeps_other_windows_runs_data();
+    void merging_keeps_other_windows_runs();
+    void recording_adds_to_the_file_as_it_is_now();
+    void a_fifo_does_not_block();
+    void save_writes_in_place_in_a_read_only_folder();
     void failed_save_throws_data();
     void failed_save_throws();
     void failure_midway_keeps_old_file();
@@ -204,6 +213,16 @@ void HistoryFileTest::loader_refuses_data() {
         << file << history_json(numbered_entries(2)).replace(R"(, "time": "LINE_STAMP_2")", "");
     QTest::newRow("not UTF-8")
         << file << QByteArray("[{\"source\": \"\xff\xfe\", \"output\": \"b\", \"time\": \"c\"}]");
+    // JSON allows neither raw control characters in a string nor a byte order
+    // mark, though a lenient parser lets both through.
+    QTest::newRow("raw tab in a string")
+        << file << QByteArray("[{\"source\": \"a\tb\", \"output\": \"b\", \"time\": \"c\"}]");
+    QTest::newRow("raw newline in a string")
+        << file << QByteArray("[{\"source\": \"a\nb\", \"output\": \"b\", \"time\": \"c\"}]");
+    QTest::newRow("byte order mark") << file << QByteArray("\xef\xbb\xbf[]");
+    // Far more than ten entries take; never read whole.
+    QTest::newRow("more than a megabyte")
+        << file << QByteArray("[") + QByteArray(int(MAX_HISTORY_FILE_BYTES), ' ') + "]";
 }
 
 void HistoryFileTest::loader_refuses() {
@@ -227,6 +246,9 @@ void HistoryFileTest::loader_accepts_data() {
     QTest::addColumn<QList<HistoryEntry>>("entries");
 
     QTest::newRow("an empty array") << QByteArray("[]") << QList<HistoryEntry>{};
+    QTest::newRow("a megabyte exactly")
+        << QByteArray("[") + QByteArray(int(MAX_HISTORY_FILE_BYTES) - 2, ' ') + "]"
+        << QList<HistoryEntry>{};
     QTest::newRow("twelve entries, all kept")
         << history_json(numbered_entries(12)) << numbered_entries(12);
     QTest::newRow("hand-written layout, other order, raw UTF-8")
@@ -277,7 +299,7 @@ void HistoryFileTest::adding_keeps_newest_ten() {
     // Eleven runs on the same sheet: no merging, the first run drops out.
     QList<HistoryEntry> history;
     for (const HistoryEntry& run : numbered_entries(11))
-        history = with_new_entry(history, QStringLiteral("same.png"), run.output);
+        history = merged_history({}, history, QStringLiteral("same.png"), run.output);
     QCOMPARE(history.size(), 10);
     for (int i = 0; i < 10; ++i) {
         const QString time = QStringLiteral("LINE_STAMP_%1").arg(11 - i);
@@ -290,8 +312,103 @@ void HistoryFileTest::adding_keeps_newest_ten() {
                                   QStringLiteral("LINE_STAMP_new")}};
     expected += twelve.first(9);
     QCOMPARE(
-        with_new_entry(twelve, QStringLiteral("new.png"), QStringLiteral("out/LINE_STAMP_new")),
+        merged_history(twelve, {}, QStringLiteral("new.png"), QStringLiteral("out/LINE_STAMP_new")),
         expected);
+}
+
+static HistoryEntry run_entry(const char* name) {
+    const QString time = QStringLiteral("LINE_STAMP_") + QLatin1String(name);
+    return {QLatin1String(name) + QStringLiteral(".png"), QStringLiteral("out/") + time, time};
+}
+
+void HistoryFileTest::merging_keeps_other_windows_runs_data() {
+    using Entries = QList<HistoryEntry>;
+    QTest::addColumn<Entries>("in_file");
+    QTest::addColumn<Entries>("in_window");
+    QTest::addColumn<Entries>("merged");
+    const HistoryEntry a1 = run_entry("a1"), b1 = run_entry("b1"), added = run_entry("new");
+    const HistoryEntry first = run_entry("first"), second = run_entry("second");
+    QTest::newRow("another window saved meanwhile")
+        << Entries{b1, a1} << Entries{a1} << Entries{added, b1, a1};
+    QTest::newRow("a run whose save failed comes before the file")
+        << Entries{first} << Entries{second, first} << Entries{added, second, first};
+    QTest::newRow("the file is gone")
+        << Entries{} << Entries{second, first} << Entries{added, second, first};
+    QTest::newRow("repeats left out")
+        << Entries{b1, b1, a1} << Entries{a1, b1} << Entries{added, b1, a1};
+    QTest::newRow("the run itself is not repeated")
+        << Entries{added, a1} << Entries{} << Entries{added, a1};
+    Entries ten = numbered_entries(12);
+    QTest::newRow("ten kept, the file's first")
+        << ten << Entries{b1} << Entries{added} + ten.first(9);
+}
+
+void HistoryFileTest::merging_keeps_other_windows_runs() {
+    QFETCH(QList<HistoryEntry>, in_file);
+    QFETCH(QList<HistoryEntry>, in_window);
+    QFETCH(QList<HistoryEntry>, merged);
+    const HistoryEntry added = run_entry("new");
+    QCOMPARE(merged_history(in_file, in_window, added.source, added.output), merged);
+}
+
+// Window A read [a1] at start; window B has since saved [b1, a1]. A's next run
+// keeps B's entry, and both the file and A's list say so.
+void HistoryFileTest::recording_adds_to_the_file_as_it_is_now() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".line_stamp_history.json"));
+    const HistoryEntry a1 = run_entry("a1"), b1 = run_entry("b1"), a2 = run_entry("a2");
+    save_history_to(path, {b1, a1});
+    QList<HistoryEntry> window_a{a1};
+    const QList<HistoryEntry> result = record_run(path, a2.source, a2.output, window_a);
+    const QList<HistoryEntry> expected{a2, b1, a1};
+    QCOMPARE(result, expected);
+    QCOMPARE(window_a, expected);
+    QCOMPARE(load_history_from(path), expected);
+    // The lock beside the file is gone again.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral(".line_stamp_history.json")});
+}
+
+void HistoryFileTest::a_fifo_does_not_block() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".line_stamp_history.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    auto loading = std::async(std::launch::async, [&] { return load_history_from(path); });
+    const bool done = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!done) {
+        // Let the blocked reader go, so that the test can end.
+        QFile writer(path);
+        (void)writer.open(QIODevice::WriteOnly);
+    }
+    QVERIFY2(done, "loading the history from a FIFO blocked");
+    QCOMPARE(loading.get(), QList<HistoryEntry>{});
+#else
+    QSKIP("FIFOs are a POSIX matter");
+#endif
+}
+
+// A home folder that takes no new file, with a history file that may be
+// written: the save writes the file in place.
+void HistoryFileTest::save_writes_in_place_in_a_read_only_folder() {
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("folder permissions do not bind root");
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home));
+    const QString path = home + QStringLiteral("/.line_stamp_history.json");
+    save_history_to(path, numbered_entries(1));
+    QVERIFY(QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    });
+    save_history_to(path, numbered_entries(2));
+    QCOMPARE(load_history_from(path), numbered_entries(2));
+#else
+    QSKIP("POSIX permissions");
+#endif
 }
 
 void HistoryFileTest::failed_save_throws_data() {
