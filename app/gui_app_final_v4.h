@@ -93,7 +93,7 @@ private:
     void build_preview();
     void build_run_button();
     void load_settings();
-    KeyingReport make_package(const QString& package_folder, int grid, int total_count);
+    KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);
     void show_run_failure(const QString& description);
 };

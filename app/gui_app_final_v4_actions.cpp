@@ -36,11 +36,10 @@ namespace {
 
 const QString ERROR_TITLE = u"エラー"_s;
 
-// Named after the local time to the second, so each run gets a folder of its
-// own unless two runs fall within the same second.
-QString package_folder_path(const QString& output_dir) {
-    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss"_s);
-    return join_path(output_dir, u"LINE_STAMP_"_s + stamp);
+// Named after the local time to the second; a run whose name is taken (two
+// runs in the same second, or a folder someone else made) gets a suffix.
+QString package_folder_name() {
+    return u"LINE_STAMP_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss"_s);
 }
 
 // Whether clean edges would key a background of this colour with this key:
@@ -99,7 +98,7 @@ void LineStampApp::run_process() {
     const int grid = combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
     const int total_count = combo_count->currentText().remove(u"個"_s).toInt();
 
-    const QString package_folder = package_folder_path(output_dir);
+    QString package_folder;
     try {
         const KeyingReport report = make_package(package_folder, grid, total_count);
         btn_run->setText(DONE_CAPTION);
@@ -117,16 +116,22 @@ void LineStampApp::run_process() {
 
 // Unwinding restores the cursor before a failure is shown, and returning
 // restores it before any note after the run.
-KeyingReport LineStampApp::make_package(const QString& package_folder, int grid, int total_count) {
+KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int total_count) {
     BusyCursor busy;
     // The folder before the sheet: a run that cannot write anything fails
-    // before decoding, and a sheet that cannot be read leaves the empty folder.
-    ensure_folder(package_folder);
-    QImage sheet = processor->read_sheet(*selected_image_path);
+    // before decoding. A folder of this run's own, removed again when the run
+    // fails before writing anything into it.
+    package_folder = create_new_folder(output_dir, package_folder_name());
     KeyingReport report;
-    processor->split_sheet(std::move(sheet), *selected_image_path, grid, grid, target_color,
-                           package_folder, total_count, &report,
-                           clean_edges ? KeyMode::CleanEdges : KeyMode::Exact);
+    try {
+        QImage sheet = processor->read_sheet(*selected_image_path);
+        processor->split_sheet(std::move(sheet), *selected_image_path, grid, grid, target_color,
+                               package_folder, total_count, &report,
+                               clean_edges ? KeyMode::CleanEdges : KeyMode::Exact);
+    } catch (...) {
+        remove_if_empty_folder(package_folder);
+        throw;
+    }
     add_to_history(*selected_image_path, package_folder);
     update_history_display();
     return report;

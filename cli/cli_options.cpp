@@ -4,6 +4,7 @@
 #include "package_folders.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -129,6 +130,30 @@ QString shared_package_name(const QStringList& sheets) {
     return {};
 }
 
+// The same file, as far as can be told: one path, or one file behind two.
+bool same_file(const QString& a, const QString& b) {
+    const QFileInfo one(a), other(b);
+    if (one.absoluteFilePath() == other.absoluteFilePath())
+        return true;
+    return one.exists() && other.exists() && one.canonicalFilePath() == other.canonicalFilePath();
+}
+
+// The ZIP may replace neither a sheet it is made from nor anything in the
+// package folder; an empty text when it does neither.
+QString zip_target_problem(const CliOptions& options) {
+    for (const QString& sheet : options.sheets) {
+        if (same_file(options.zip_file, sheet))
+            return QStringLiteral("--zip %1 would replace the sheet itself.").arg(options.zip_file);
+    }
+    if (!options.output_dir.isEmpty()) {
+        const QString folder = QFileInfo(options.output_dir).absoluteFilePath() + u'/';
+        if (QFileInfo(options.zip_file).absoluteFilePath().startsWith(folder))
+            return QStringLiteral("--zip %1 lies inside the package folder %2; put it beside it.")
+                .arg(options.zip_file, options.output_dir);
+    }
+    return {};
+}
+
 // The folder options and the sheets they go with; an empty text when they fit.
 QString check_folders(const Parser& p, CliOptions& options) {
     options.output_dir = p.parser.value(p.output);
@@ -147,6 +172,10 @@ QString check_folders(const Parser& p, CliOptions& options) {
     // One ZIP per run keeps it plain which package went into it.
     if (p.parser.isSet(p.zip) && options.sheets.size() > 1)
         return QStringLiteral("--zip takes one sheet only.");
+    if (p.parser.isSet(p.zip)) {
+        if (const QString why = zip_target_problem(options); !why.isEmpty())
+            return why;
+    }
     if (options.sheets.size() > 1 || p.parser.isSet(p.into)) {
         const QString shared = shared_package_name(options.sheets);
         if (!shared.isEmpty())

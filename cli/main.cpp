@@ -5,7 +5,9 @@
 #include "cli_options.h"
 #include "console.h"
 #include "package_folders.h"
+#include "package_paths.h"
 #include "stamp_batch.h"
+#include "stamp_error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,5 +42,17 @@ int main(int argc, char* argv[]) {
         break;
     }
     const CliOptions& options = command.options;
-    return make_packages(options, package_folders(options, QDateTime::currentDateTime()));
+    // Without -o or --into the run makes a folder of its own, named after the
+    // time (with a suffix when the name is taken): relative on purpose, so
+    // that the printed stamp paths stay short.
+    QString dated;
+    if (options.output_dir.isEmpty() && options.into_dir.isEmpty()) {
+        try {
+            dated = create_new_folder(QString(), dated_folder_name(QDateTime::currentDateTime()));
+        } catch (const StampError& error) {
+            print_err(QStringLiteral("error: ") + error.description());
+            return 1;
+        }
+    }
+    return make_packages(options, package_folders(options, dated), dated);
 }

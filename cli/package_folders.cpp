@@ -14,13 +14,13 @@ QString package_name(const QString& sheet_path) {
     return name.isEmpty() ? info.fileName() : name;
 }
 
-QStringList package_folders(const CliOptions& options, const QDateTime& started) {
+QString dated_folder_name(const QDateTime& started) {
+    return QStringLiteral("LINE_STAMP_") + started.toString(u"yyyyMMdd_HHmmss");
+}
+
+QStringList package_folders(const CliOptions& options, const QString& dated) {
     if (!options.output_dir.isEmpty())
         return {options.output_dir};
-
-    // Relative on purpose: the folder is made in the current folder and the
-    // printed stamp paths stay short.
-    const QString dated = QStringLiteral("LINE_STAMP_") + started.toString(u"yyyyMMdd_HHmmss");
     if (options.into_dir.isEmpty() && options.sheets.size() == 1)
         return {dated};
 

@@ -70,7 +70,8 @@ bool make_upload_zip(const QStringList& stamps, const QString& package_dir,
 
 } // namespace
 
-int make_packages(const CliOptions& options, const QStringList& package_dirs) {
+int make_packages(const CliOptions& options, const QStringList& package_dirs,
+                  const QString& dated) {
     const LineStampProcessor processor;
     // Progress is for a person watching a long batch, never for a log file.
     const bool show_progress = options.sheets.size() > 1 && stderr_is_terminal();
@@ -81,11 +82,16 @@ int make_packages(const CliOptions& options, const QStringList& package_dirs) {
             print_err(
                 QStringLiteral("[%1/%2] %3").arg(i + 1).arg(options.sheets.size()).arg(sheet));
         QStringList stamps;
-        if (!make_package(processor, options, sheet, package_dirs[i], stamps))
+        if (!make_package(processor, options, sheet, package_dirs[i], stamps)) {
             all_made = false;
-        else if (!options.zip_file.isEmpty() &&
-                 !make_upload_zip(stamps, package_dirs[i], options.zip_file))
+            // Folders that this run made and left empty go again.
+            if (!dated.isEmpty())
+                remove_if_empty_folder(package_dirs[i]);
+        } else if (!options.zip_file.isEmpty() &&
+                   !make_upload_zip(stamps, package_dirs[i], options.zip_file))
             all_made = false;
     }
+    if (!dated.isEmpty())
+        remove_if_empty_folder(dated);
     return all_made ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "stamp_error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -58,6 +59,34 @@ void ensure_folder(const QString& path) {
     std::filesystem::create_directories(target, error);
     if (error)
         fail(QString::fromLocal8Bit(error.message()));
+}
+
+QString create_new_folder(const QString& parent, const QString& base) {
+    if (!parent.isEmpty())
+        ensure_folder(parent);
+    // mkdir fails on any name that exists, a link included, so the folder
+    // that it makes is this call's own. Two runs in the same second, or a
+    // name someone else took first, get the next suffix.
+    constexpr int MOST_SUFFIXES = 10000;
+    for (int n = 1; n <= MOST_SUFFIXES; ++n) {
+        const QString name = n == 1 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
+        const QString path = join_path(parent, name);
+        std::error_code error;
+        if (std::filesystem::create_directory(native_path(path), error) && !error)
+            return path;
+        if (error && error != std::errc::file_exists)
+            throw StampError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                                 .arg(path, QString::fromLocal8Bit(error.message())));
+    }
+    throw StampError(QStringLiteral("Cannot create the folder \"%1\": every name up to "
+                                    "\"%1_%2\" is taken")
+                         .arg(join_path(parent, base))
+                         .arg(MOST_SUFFIXES));
+}
+
+void remove_if_empty_folder(const QString& path) {
+    // rmdir removes an empty folder and nothing else.
+    QDir().rmdir(path);
 }
 
 QString replace_file(const QString& path, const QByteArray& bytes, DirectWrite direct) {

@@ -13,6 +13,16 @@ QString join_path(const QString& dir, const QString& name);
 // system's reason when the folder cannot be made.
 void ensure_folder(const QString& path);
 
+// A new folder named `base` in `parent` (which is made, with its parents,
+// when missing; empty means the current folder), or, when anything already
+// has that name, `base_2`, `base_3` and so on: always a folder that this call
+// created itself, never one that someone else put there, and never through a
+// link. Returns its path. Throws StampError with the system's reason.
+QString create_new_folder(const QString& parent, const QString& base);
+
+// Removes the folder at `path` when it is empty; leaves anything else alone.
+void remove_if_empty_folder(const QString& path);
+
 // Whether replace_file may write the file in place when its folder takes no
 // new file (the file itself being writable).
 enum class DirectWrite { Never, AsFallback };

@@ -372,10 +372,9 @@ void TestMainWindow::run_failure_shows_critical() {
     QCOMPARE(app->btn_run->text(), RUN_CAPTION);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     if (!sheet_is_image) {
-        // The package folder is made before the sheet is read, and stays.
-        const QStringList packages = entries(out);
-        QCOMPARE(packages.size(), 1);
-        QCOMPARE(entries(QDir(out).filePath(packages.first())), QStringList());
+        // The package folder is made before the sheet is read, and goes again
+        // when the run wrote nothing into it.
+        QCOMPARE(entries(out), QStringList());
     }
 }
 

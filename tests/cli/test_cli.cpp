@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -82,6 +83,10 @@ private slots:
     void key_colour();
     void dated_folder_data();
     void dated_folder();
+    void dated_folder_is_never_someone_elses();
+    void failed_run_leaves_no_dated_folder();
+    void zip_may_not_replace_its_own_inputs_data();
+    void zip_may_not_replace_its_own_inputs();
     void into_names_each_package_after_its_sheet();
     void failure_data();
     void failure();
@@ -282,6 +287,80 @@ void CliTest::dated_folder() {
         expected << stamp_paths(join_path(made.first(), package), 8);
     QCOMPARE(run.out_lines, expected);
     QVERIFY(all_stamps_written(run.out_lines, dir.path()));
+}
+
+// Folders named for the next seconds, put there by someone else (with a file
+// in each, or as a link elsewhere), are left alone: the run makes its own.
+void CliTest::dated_folder_is_never_someone_elses() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 4; ++s) {
+        const QString name =
+            QStringLiteral("LINE_STAMP_") + now.addSecs(s).toString(u"yyyyMMdd_HHmmss");
+        taken << name;
+        if (s % 2 == 0) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+            QFile foreign(dir.filePath(name + QStringLiteral("/foreign.txt")));
+            QVERIFY(foreign.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::link(elsewhere.path(), dir.filePath(name)));
+        }
+    }
+    const CliRun run = run_cli({sheet}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines.size(), 8);
+    const QString made = run.out_lines.first().section(u'/', 0, 0);
+    QVERIFY2(!taken.contains(made), qPrintable(made));
+    QVERIFY2(made.startsWith(QStringLiteral("LINE_STAMP_")), qPrintable(made));
+    for (int s = 0; s < 4; s += 2) {
+        QCOMPARE(QDir(dir.filePath(taken[s])).entryList(QDir::Files),
+                 QStringList{QStringLiteral("foreign.txt")});
+    }
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// A sheet that cannot be read leaves no empty dated folder behind.
+void CliTest::failed_run_leaves_no_dated_folder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CliRun run = run_cli({QStringLiteral("missing.png")}, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void CliTest::zip_may_not_replace_its_own_inputs_data() {
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the sheet itself") << QStringLiteral("s.png") << QStringLiteral("the sheet");
+    QTest::newRow("the sheet by another path")
+        << QStringLiteral("./sub/../s.png") << QStringLiteral("the sheet");
+    QTest::newRow("inside the package folder")
+        << QStringLiteral("out/upload.zip") << QStringLiteral("inside the package folder");
+}
+
+void CliTest::zip_may_not_replace_its_own_inputs() {
+    QFETCH(QString, zip);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    QFile original(sheet);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"),
+                                QStringLiteral("--zip"), zip, QStringLiteral("s.png")},
+                               dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), bytes);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
 }
 
 void CliTest::into_names_each_package_after_its_sheet() {
