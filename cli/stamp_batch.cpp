@@ -9,9 +9,32 @@
 #include "store_rules.h"
 #include "upload_zip.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <new>
 
 namespace {
+
+// Stamps beyond this run's count left in a reused folder by an earlier run:
+// nothing is deleted (the folder may hold what its owner wants), but `check`
+// and an upload would count them, so the user hears of it.
+QString stale_stamps_warning(const QString& package_dir, int written) {
+    static const QRegularExpression STAMP(QStringLiteral("^stamp_(\\d{2,})\\.png$"));
+    QStringList stale;
+    const QStringList names = QDir(package_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = STAMP.match(name);
+        if (match.hasMatch() && match.captured(1).toInt() > written)
+            stale.append(name);
+    }
+    if (stale.isEmpty())
+        return {};
+    return QStringLiteral("warning: \"%1\" also holds %2 from an earlier package, which this "
+                          "run did not write; check and an upload would count %3")
+        .arg(package_dir, stale.join(QStringLiteral(", ")),
+             stale.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
 
 // Makes one package, its stamp paths in `stamps`; false (after saying why on
 // standard error) on failure.
@@ -21,7 +44,7 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
     KeyingReport report;
     try {
         // The folder before the sheet, in the order split_image takes them.
-        ensure_folder(package_dir);
+        ensure_package_folder(package_dir);
         QImage image = processor.read_sheet(sheet);
         if (options.key_from_border) {
             key = estimate_key_colour(image, options.rows, options.cols);
@@ -39,6 +62,9 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
     }
     for (const QString& stamp : stamps)
         print_out(stamp);
+    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
+        !stale.isEmpty())
+        print_err(stale);
     const QString warning = keying_warning(sheet, report, key, options.key_from_border);
     if (!warning.isEmpty())
         print_err(warning);

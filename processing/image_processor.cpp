@@ -63,7 +63,7 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
                                             std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count) const {
     // The folder first: a run that cannot write anything fails before decoding.
-    ensure_folder(output_dir);
+    ensure_package_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
                          total_count, nullptr, KeyMode::Exact);
 }
@@ -76,7 +76,7 @@ QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_p
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
                                             KeyingReport* report, KeyMode key_mode) const {
-    ensure_folder(output_dir);
+    ensure_package_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
                          total_count, report, key_mode);
 }

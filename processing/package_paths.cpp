@@ -4,7 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
 
 #include <filesystem>
 #include <system_error>
@@ -59,6 +69,68 @@ void ensure_folder(const QString& path) {
     std::filesystem::create_directories(target, error);
     if (error)
         fail(QString::fromLocal8Bit(error.message()));
+}
+
+void ensure_package_folder(const QString& path) {
+    std::error_code error;
+    if (!path.isEmpty() && std::filesystem::symlink_status(native_path(path), error).type() ==
+                               std::filesystem::file_type::symlink) {
+        throw StampError(QStringLiteral("Cannot write into the folder \"%1\": it is a link to "
+                                        "another place; give the folder itself")
+                             .arg(path));
+    }
+    ensure_folder(path);
+}
+
+namespace {
+
+// Renames `from` over `to`, replacing whatever has that name (a link
+// included: the link goes, its target stays). QFile::rename will not replace.
+QString rename_over(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                     MOVEFILE_REPLACE_EXISTING))
+        return QStringLiteral("the file could not be renamed (error %1)").arg(GetLastError());
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    return {};
+}
+
+} // namespace
+
+QString write_file_in_place_of(const QString& path, const QByteArray& bytes) {
+    // A folder (or anything but a file or a link) at the name is not replaced.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isSymLink() && !existing.isFile())
+        return existing.isDir() ? QStringLiteral("Is a directory")
+                                : QStringLiteral("something other than a file is there");
+    // QTemporaryFile creates its file exclusively under a fresh random name,
+    // and removes it again unless it was renamed.
+    QTemporaryFile temporary(existing.absolutePath() + QStringLiteral("/.panelquill-XXXXXX"));
+    if (!temporary.open())
+        return temporary.errorString();
+    {
+        // Written unbuffered through the same descriptor, and in a loop: a
+        // full disk or a size limit shows up as a short write without an
+        // error; writing on brings out the reason.
+        QFile file;
+        if (!file.open(temporary.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::DontCloseHandle))
+            return file.errorString();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0)
+                return file.errorString();
+            done += written;
+        }
+    }
+    temporary.close();
+    if (const QString why = rename_over(temporary.fileName(), path); !why.isEmpty())
+        return why;
+    temporary.setAutoRemove(false);
+    return {};
 }
 
 QString create_new_folder(const QString& parent, const QString& base) {

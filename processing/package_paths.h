@@ -13,6 +13,18 @@ QString join_path(const QString& dir, const QString& name);
 // system's reason when the folder cannot be made.
 void ensure_folder(const QString& path);
 
+// ensure_folder for the folder that receives a package: one that is a link
+// (planted, perhaps, to lead the files elsewhere) is refused with StampError.
+void ensure_package_folder(const QString& path);
+
+// Writes `bytes` as the file `path` without following a link at that name and
+// without touching what someone else put there: into a new file beside it,
+// made exclusively, renamed over the name at the end (a link at the name is
+// replaced, never its target). A failure leaves whatever was at `path` as it
+// was and no new file. Returns the system's reason when it fails, nothing when
+// it worked.
+QString write_file_in_place_of(const QString& path, const QByteArray& bytes);
+
 // A new folder named `base` in `parent` (which is made, with its parents,
 // when missing; empty means the current folder), or, when anything already
 // has that name, `base_2`, `base_3` and so on: always a folder that this call

@@ -3,6 +3,8 @@
 // pHYs chunk unless told otherwise. A stamp needs only three chunks.
 #include "png_writer.h"
 
+#include "package_paths.h"
+
 #include "stamp_error.h"
 
 #include <QFile>
@@ -152,17 +154,8 @@ QByteArray encode_rgba_png(const QImage& rgba) {
 
 void write_rgba_png(const QImage& rgba, const QString& path) {
     const QByteArray png = encode_rgba_png(rgba);
-    // A plain write rather than QSaveFile: QSaveFile syncs every file to disk,
-    // which costs more than encoding a stamp. A file left incomplete by a
-    // failed write is removed instead.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StampError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-    const bool written = file.write(png) == png.size() && file.flush();
-    const QString reason = file.errorString();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        throw StampError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
-    }
+    // Not QSaveFile, which syncs every file to disk (more than encoding a
+    // stamp costs) and writes through a link at the name.
+    if (const QString why = write_file_in_place_of(path, png); !why.isEmpty())
+        throw StampError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
 }

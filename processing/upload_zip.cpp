@@ -138,6 +138,6 @@ void write_upload_zip(const QList<UploadEntry>& entries, const QString& zip_path
                  .arg(max_bytes));
     }
     ensure_folder(QFileInfo(zip_path).path());
-    if (const QString why = replace_file(zip_path, zip); !why.isEmpty())
+    if (const QString why = write_file_in_place_of(zip_path, zip); !why.isEmpty())
         fail(why);
 }

@@ -85,6 +85,9 @@ private slots:
     void dated_folder();
     void dated_folder_is_never_someone_elses();
     void failed_run_leaves_no_dated_folder();
+    void links_at_file_names_are_replaced_not_followed();
+    void a_package_folder_that_is_a_link_is_refused();
+    void stale_stamps_of_an_earlier_package_are_named();
     void zip_may_not_replace_its_own_inputs_data();
     void zip_may_not_replace_its_own_inputs();
     void into_names_each_package_after_its_sheet();
@@ -321,6 +324,76 @@ void CliTest::dated_folder_is_never_someone_elses() {
     }
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+// Links planted at the names of the package's files and of the ZIP, leading
+// out of the folder: the links are replaced by the files, their targets stay.
+void CliTest::links_at_file_names_are_replaced_not_followed() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x\n");
+    file.close();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(out));
+    const QStringList names{QStringLiteral("out/stamp_01.png"), QStringLiteral("out/main.png"),
+                            QStringLiteral("out/tab.png"), QStringLiteral("up.zip")};
+    for (const QString& name : names)
+        QVERIFY(QFile::link(victim, dir.filePath(name)));
+
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"),
+                                QStringLiteral("--zip"), QStringLiteral("up.zip"), sheet},
+                               dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("x\n"));
+    for (const QString& name : names) {
+        const QFileInfo made(dir.filePath(name));
+        QVERIFY2(made.isFile() && !made.isSymLink(), qPrintable(name));
+    }
+    // No temporary file is left beside them.
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 10);
+}
+
+void CliTest::a_package_folder_that_is_a_link_is_refused() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("out"))));
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"), sheet}, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("is a link")), qPrintable(run.err));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// A 4x4 run then a 3x3 run into the same folder: the earlier package's last
+// stamps stay (nothing is deleted) and are named.
+void CliTest::stale_stamps_of_an_earlier_package_are_named() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString big = paint_sheet(dir.filePath(QStringLiteral("big.png")), 4, 4);
+    const QString small = paint_sheet(dir.filePath(QStringLiteral("small.png")));
+    const QStringList out{QStringLiteral("-o"), QStringLiteral("out")};
+    QCOMPARE(run_cli(out + QStringList{QStringLiteral("-g"), QStringLiteral("4x4"),
+                                       QStringLiteral("-n"), QStringLiteral("16"), big},
+                     dir.path())
+                 .exit_code,
+             0);
+    const CliRun run = run_cli(out + QStringList{small}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("stamp_09.png, stamp_10.png")) &&
+                 run.err.contains(QStringLiteral("stamp_16.png from an earlier package")),
+             qPrintable(run.err));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/stamp_16.png"))));
+    // A run that fills the folder's numbers says nothing.
+    const CliRun again = run_cli(out + QStringList{QStringLiteral("-g"), QStringLiteral("4x4"),
+                                                   QStringLiteral("-n"), QStringLiteral("16"), big},
+                                 dir.path());
+    QCOMPARE(again.err, QString());
 }
 
 // A sheet that cannot be read leaves no empty dated folder behind.
