@@ -61,13 +61,20 @@ void check_set(PackageCheck& check, const QList<int>& numbers, QString (*name_of
 
 CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole role) {
     const QString path = join_path(dir, name);
-    const qint64 size = QFileInfo(path).size();
+    // Only a regular file (behind a link or not) is read: a link to a device
+    // would read for ever, one to a FIFO would wait for ever.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {name, {failure(QStringLiteral("not a regular file"))}};
+    const qint64 size = info.size();
     QByteArray bytes;
     if (size <= MAX_READ_BYTES) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {name, {failure(QStringLiteral("cannot be read: %1").arg(file.errorString()))}};
-        bytes = file.readAll();
+        // No more than the size seen: a file that grew meanwhile is not read
+        // on and on.
+        bytes = file.read(size);
     }
     return {name, check_image_file(bytes, size, role)};
 }

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <tuple>
 
 namespace {
@@ -192,6 +196,7 @@ private slots:
     void key_colour_fringe();
     void folder_data();
     void folder();
+    void folder_with_special_files();
     void zip_data();
     void zip();
     void zip_size_limit();
@@ -494,6 +499,35 @@ void PackageRulesTest::folder() {
     QCOMPARE(file_names(check), checked);
     QCOMPARE(all_texts(check), expected);
     QCOMPARE(check.whole.name, dir.path());
+}
+
+// A sticker that is a link to a device or a FIFO is named, not read: the
+// check neither runs out of memory nor waits.
+void PackageRulesTest::folder_with_special_files() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QStringLiteral("stamp_%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        if (i == 2)
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(name)));
+        else if (i == 3)
+            QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::copy(sticker_file, dir.filePath(name)));
+    }
+    QVERIFY(QFile::copy(main_file, dir.filePath(QStringLiteral("main.png"))));
+    QVERIFY(QFile::copy(tab_file, dir.filePath(QStringLiteral("tab.png"))));
+    const PackageCheck check = check_package_folder(dir.path());
+    // The FIFO is no file at all to the folder's listing: it counts as missing.
+    QCOMPARE(all_texts(check),
+             QStringList({QStringLiteral("stamp_02.png: FAIL not a regular file"),
+                          QStringLiteral("whole: FAIL stamp_03.png is missing"),
+                          QStringLiteral("whole: FAIL 7 stickers, the store takes sets of 8, 16, "
+                                         "24, 32 or 40")}));
+#else
+    QSKIP("links to devices and FIFOs are a POSIX matter");
+#endif
 }
 
 void PackageRulesTest::write_zip(const QStringList& names, const QString& zip_path) {
