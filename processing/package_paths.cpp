@@ -84,6 +84,19 @@ void ensure_package_folder(const QString& path) {
 
 namespace {
 
+// Writes all of `bytes` to an unbuffered `file`, write after write, so that a
+// short write (a full disk, a size limit) is followed by one that fails and
+// says why. Returns that reason, nothing when all was written.
+QString write_all(QIODevice& file, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return file.errorString();
+        done += written;
+    }
+    return {};
+}
+
 // Renames `from` over `to`, replacing whatever has that name (a link
 // included: the link goes, its target stays). QFile::rename will not replace.
 QString rename_over(const QString& from, const QString& to) {
@@ -119,12 +132,8 @@ QString write_file_in_place_of(const QString& path, const QByteArray& bytes) {
         if (!file.open(temporary.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered,
                        QFileDevice::DontCloseHandle))
             return file.errorString();
-        for (qsizetype done = 0; done < bytes.size();) {
-            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-            if (written <= 0)
-                return file.errorString();
-            done += written;
-        }
+        if (const QString why = write_all(file, bytes); !why.isEmpty())
+            return why;
     }
     temporary.close();
     if (const QString why = rename_over(temporary.fileName(), path); !why.isEmpty())
@@ -170,12 +179,8 @@ QString replace_file(const QString& path, const QByteArray& bytes, DirectWrite d
     file.setDirectWriteFallback(direct == DirectWrite::AsFallback);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return file.errorString();
-        done += written;
-    }
+    if (const QString why = write_all(file, bytes); !why.isEmpty())
+        return why;
     if (!file.commit())
         return file.errorString();
     return {};
