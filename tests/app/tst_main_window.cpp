@@ -87,6 +87,7 @@ private slots:
     void new_image_after_run_resets_caption();
     void key_colour_sources_data();
     void key_colour_sources();
+    void picked_key_colour_reaches_the_run();
     void pick_matches_display_data();
     void pick_matches_display();
 
@@ -488,6 +489,30 @@ void TestMainWindow::key_colour_sources() {
     QCOMPARE(app->color_preview->styleSheet(), style_sheet);
     const QColor expected = via_dialog ? QColor(Qt::white) : QColor(picked.rgb());
     QCOMPARE(colour_of(app->target_color), expected);
+}
+
+// A key picked in the window is the one the run keys with: a magenta sheet
+// comes out transparent around its drawings, which the default green would
+// leave opaque.
+void TestMainWindow::picked_key_colour_reaches_the_run() {
+    const QColor magenta(255, 0, 255);
+    const QString sheet = save_grid_sheet(scratch->filePath(u"magenta.png"_s), 3, 3, magenta);
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_image(*app, sheet));
+    QVERIFY(choose_output_dir(*app, out));
+    emit app->preview_label->color_picked(magenta);
+    QVERIFY(click_without_dialog(app->btn_run));
+
+    const QStringList packages = entries(out);
+    QCOMPARE(packages.size(), 1);
+    const QImage stamp = QImage(QDir(out).filePath(packages.first() + u"/stamp_01.png"_s))
+                             .convertToFormat(QImage::Format_RGBA8888);
+    QVERIFY(!stamp.isNull());
+    // The 40 x 40 cell lies unscaled at (165, 140): its corner is background,
+    // its middle the red square.
+    QCOMPARE(stamp.pixelColor(165, 140).alpha(), 0);
+    QCOMPARE(stamp.pixelColor(185, 160), QColor(Qt::red));
 }
 
 void TestMainWindow::pick_matches_display_data() {
