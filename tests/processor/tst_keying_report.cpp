@@ -170,7 +170,7 @@ void KeyingReportTest::split_sheet_reports_each_cell_data() {
     QTest::addColumn<bool>("missed");
     // Pure green is far from the generated green: no border pixel is keyed.
     QTest::newRow("pure green key") << false << 4 << true;
-    QTest::newRow("border colour as key") << true << 4 << false;
+    QTest::newRow("background found around the sheet as key") << true << 4 << false;
     QTest::newRow("fewer stamps than cells") << true << 3 << false;
 }
 
@@ -186,7 +186,7 @@ void KeyingReportTest::split_sheet_reports_each_cell() {
 
     QImage sheet = processor.read_sheet(path);
     const std::optional<RgbTriple> key =
-        key_from_border ? ::most_common_border_colour(sheet) : RgbTriple{0, 255, 0};
+        key_from_border ? estimate_key_colour(sheet, 2, 2) : RgbTriple{0, 255, 0};
     KeyingReport report;
     const QStringList stamps = processor.split_sheet(
         std::move(sheet), path, 2, 2, key, tmp.filePath(QStringLiteral("pkg")), count, &report);
