@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -116,6 +117,18 @@ bool unfilter_row(uchar filter, uchar* cur, const uchar* up, size_t n, size_t bp
     }
 }
 
+// R, G, B bytes to R, G, B, 255, front to back, so that it may widen a row
+// in place towards the front of the buffer.
+void rgb_to_rgbx_row(const uchar* src, size_t width, uchar* dst) {
+    for (size_t x = 0; x < width; ++x, src += 3, dst += 4) {
+        const uchar r = src[0], g = src[1], b = src[2];
+        dst[0] = r;
+        dst[1] = g;
+        dst[2] = b;
+        dst[3] = 255;
+    }
+}
+
 } // namespace
 
 QSize fast_png_size(const QByteArray& file) {
@@ -134,42 +147,62 @@ QImage decode_png_fast(QByteArray file) {
         after_header ? gather_image_data(data, size_t(file.size()), after_header) : 0;
     if (idat_size == 0)
         return {};
-    const size_t row_bytes = size_t(header.width) * header.bpp;
-    const size_t raw_size = (row_bytes + 1) * size_t(header.height);
+    const size_t width = size_t(header.width);
+    const size_t height = size_t(header.height);
+    const size_t row_bytes = width * header.bpp;
+    const size_t raw_size = (row_bytes + 1) * height;
+    // The pixels end up four bytes each; RGB is inflated into the tail of the
+    // same buffer and widened row by row towards its front, so that the
+    // picture never needs a second copy.
+    // (RGBA is inflated at the front, filter bytes and all, and packed down.)
+    const size_t out_size = width * 4 * height;
+    const size_t raw_at = header.bpp == 3 ? out_size - raw_size : 0; // 3w + 1 <= 4w
     // malloc, since the buffer becomes the image's pixels and QImage frees it
     // through a cleanup function.
-    std::unique_ptr<uchar, decltype(&std::free)> raw(static_cast<uchar*>(std::malloc(raw_size)),
-                                                     &std::free);
-    if (!raw)
-        return {};
+    std::unique_ptr<uchar, decltype(&std::free)> pixels(
+        static_cast<uchar*>(std::malloc(std::max(out_size, raw_size))), &std::free);
+    if (!pixels)
+        throw std::bad_alloc();
+    uchar* base = pixels.get();
+    uchar* raw = base + raw_at;
     {
         std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
             libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-        if (!inflater ||
-            libdeflate_zlib_decompress(inflater.get(), file.constData(), idat_size, raw.get(),
-                                       raw_size, nullptr) != LIBDEFLATE_SUCCESS)
+        if (!inflater || libdeflate_zlib_decompress(inflater.get(), file.constData(), idat_size,
+                                                    raw, raw_size, nullptr) != LIBDEFLATE_SUCCESS)
             return {};
     }
     file.clear();
 
-    // Each row is unfiltered where it lies, then moved down over the filter
-    // bytes so that the rows end up packed; the destination never overtakes
-    // rows not yet read.
-    uchar* base = raw.get();
-    for (size_t y = 0; y < size_t(header.height); ++y) {
-        uchar* src = base + y * (row_bytes + 1);
-        uchar* cur = src + 1;
-        const uchar* up = y > 0 ? base + (y - 1) * row_bytes : nullptr;
-        if (!unfilter_row(src[0], cur, up, row_bytes, size_t(header.bpp)))
+    const size_t bpp = size_t(header.bpp);
+    const auto unfiltered = [&](size_t y) { return raw + y * (row_bytes + 1) + 1; };
+    for (size_t y = 0; y < height; ++y) {
+        uchar* cur = unfiltered(y);
+        if (bpp == 4) {
+            // Each row is unfiltered where it lies, then moved down over the
+            // filter bytes; the destination never overtakes rows not yet read.
+            const uchar* up = y > 0 ? base + (y - 1) * row_bytes : nullptr;
+            if (!unfilter_row(cur[-1], cur, up, row_bytes, bpp))
+                return {};
+            std::memmove(base + y * row_bytes, cur, row_bytes);
+            continue;
+        }
+        // Row y is widened once row y + 1, which reads it, is unfiltered. The
+        // widened row ends before row y + 1 starts, and within a row each
+        // pixel is read before its bytes can be written over.
+        if (!unfilter_row(cur[-1], cur, y > 0 ? unfiltered(y - 1) : nullptr, row_bytes, bpp))
             return {};
-        std::memmove(base + y * row_bytes, cur, row_bytes);
+        if (y > 0)
+            rgb_to_rgbx_row(unfiltered(y - 1), width, base + (y - 1) * width * 4);
     }
-    const QImage::Format format = header.bpp == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888;
-    QImage image(raw.get(), header.width, header.height, qsizetype(row_bytes), format, &std::free,
-                 raw.get());
+    if (bpp == 3)
+        rgb_to_rgbx_row(unfiltered(height - 1), width, base + (height - 1) * width * 4);
+
+    const QImage::Format format = bpp == 3 ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888;
+    QImage image(base, header.width, header.height, qsizetype(width * 4), format, &std::free, base);
     if (image.isNull())
         return {};
-    raw.release();
+    pixels.release();
     return image;
 }
 

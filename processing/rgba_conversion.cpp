@@ -55,6 +55,7 @@ RowConverter fast_converter(QImage::Format format) {
     case QImage::Format_RGB888:
         return rgb888_row;
     case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888: // its fourth byte is always 255
         return rgba8888_row;
     default:
         return nullptr;

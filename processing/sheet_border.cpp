@@ -34,6 +34,8 @@ constexpr int BAND = 3;
 constexpr double MIN_EDGE_SHARE = 0.4;
 // Enough pixels to find the background's cluster; larger sheets are sampled.
 constexpr qint64 MAX_SAMPLES = 300000;
+// Pixels converted at a time while sampling.
+constexpr qint64 CHUNK_PIXELS = 65536;
 
 // The bands as rectangles inside a sheet of `width` x `height`.
 QList<QRect> background_bands(int width, int height, int rows, int cols) {
@@ -63,12 +65,16 @@ void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSamp
     for (const QRect& band : bands)
         total += qint64(band.width()) * band.height();
     const int step = int(std::max<qint64>(1, (total + MAX_SAMPLES - 1) / MAX_SAMPLES));
+    int next = 0;
     for (const QRect& band : bands) {
-        // Row by row, so that a sheet in any format is read as the keying
-        // reads it without converting more than a row at a time.
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            const QImage row = cut_rgba8888(image, QRect(band.left(), y, band.width(), 1));
-            sampler.add_rgba(row.constScanLine(0), row.width(), step);
+        // A few rows at a time, so that a sheet in any format is read as the
+        // keying reads it without converting much of it at once.
+        const int chunk = int(std::clamp<qint64>(CHUNK_PIXELS / band.width(), 1, band.height()));
+        for (int y = band.top(); y <= band.bottom(); y += chunk) {
+            const int rows = std::min(chunk, band.bottom() + 1 - y);
+            const QImage part = cut_rgba8888(image, QRect(band.left(), y, band.width(), rows));
+            for (int r = 0; r < part.height(); ++r)
+                next = sampler.add_rgba(part.constScanLine(r), part.width(), step, next);
         }
     }
 }

@@ -71,12 +71,14 @@ int spread_near(const std::vector<quint32>& samples, const std::array<int, 3>& c
 
 } // namespace
 
-void BackgroundSampler::add_rgba(const uchar* pixels, int count, int step) {
-    for (int x = 0; x < count; x += step) {
+int BackgroundSampler::add_rgba(const uchar* pixels, int count, int step, int first) {
+    int x = first;
+    for (; x < count; x += step) {
         const uchar* p = pixels + size_t(x) * 4;
         if (p[3] != 0)
             samples_.push_back(quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2]);
     }
+    return x - count;
 }
 
 void BackgroundSampler::add(RgbTriple colour) {

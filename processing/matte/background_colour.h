@@ -13,9 +13,11 @@
 // that touches the border repeats one value exactly).
 class BackgroundSampler {
 public:
-    // Adds every `step`-th of `count` 8-bit RGBA pixels; fully transparent
-    // ones are left out.
-    void add_rgba(const uchar* pixels, int count, int step = 1);
+    // Adds every `step`-th of `count` 8-bit RGBA pixels from the `first` on;
+    // fully transparent ones are left out. Returns where the next run of
+    // pixels continues the sampling, so that many short runs (the rows of a
+    // narrow strip) are sampled as sparsely as one long one.
+    int add_rgba(const uchar* pixels, int count, int step = 1, int first = 0);
     void add(RgbTriple colour);
 
     qsizetype size() const { return qsizetype(samples_.size()); }

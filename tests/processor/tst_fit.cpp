@@ -14,6 +14,49 @@ constexpr int STAMP_H = 320;
 
 const Rgba OPAQUE_BLUE{90, 140, 200, 255};
 
+double lanczos3(double x) {
+    x = std::abs(x);
+    if (x >= 3.0)
+        return 0.0;
+    if (x < 1e-12)
+        return 1.0;
+    const double px = M_PI * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// The weights by which output pixel i of `out` takes the source pixels of a
+// side of `in`, from `first` on: three lobes widened by the reduction,
+// normalised over the part of the window inside the picture.
+struct KernelWindow {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+KernelWindow kernel_weights(int in, int out, int i) {
+    const double scale = double(in) / out;
+    const double widen = std::max(scale, 1.0);
+    const double centre = (i + 0.5) * scale;
+    KernelWindow window;
+    window.first = std::max(0, int(centre - 3 * widen) - 1);
+    const int end = std::min(in, int(centre + 3 * widen) + 2);
+    double sum = 0.0;
+    for (int j = window.first; j < end; ++j) {
+        window.weights.push_back(lanczos3((j + 0.5 - centre) / widen));
+        sum += window.weights.back();
+    }
+    for (double& v : window.weights)
+        v /= sum;
+    return window;
+}
+
+// Channel c (0-3) of source pixel (x, y) of a strip whose long side is
+// `along`: waves a few output pixels long, so the output varies.
+int wave(int x, int y, int c, int along) {
+    const int t = along == 0 ? x : y;
+    const double period = 5123.0 + 977.0 * c;
+    return int(128 + 100 * std::sin(2 * M_PI * t / period + c) + 20 * ((x + y) % 2));
+}
+
 } // namespace
 
 class FitTest : public QObject {
@@ -34,6 +77,8 @@ private slots:
     void transparent_pixels_do_not_bleed();
     void every_source_pixel_contributes();
     void fine_detail_is_averaged();
+    void long_strips_shrink_as_the_kernel_says_data();
+    void long_strips_shrink_as_the_kernel_says();
 
 private:
     const LineStampProcessor processor;
@@ -337,6 +382,72 @@ void FitTest::fine_detail_is_averaged() {
             }
         }
     }
+}
+
+void FitTest::long_strips_shrink_as_the_kernel_says_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("3000 x 9") << QSize(3000, 9);
+    QTest::newRow("9 x 3000") << QSize(9, 3000);
+    QTest::newRow("200000 x 4") << QSize(200000, 4);
+    QTest::newRow("4 x 200000") << QSize(4, 200000);
+}
+
+// Strips whose long side is tens of thousands of pixels are shrunk exactly
+// as short ones are: each output pixel the kernel's weighted mean of its
+// window, premultiplied, within rounding.
+void FitTest::long_strips_shrink_as_the_kernel_says() {
+    QFETCH(QSize, size);
+    const int along = size.width() > size.height() ? 0 : 1;
+    QImage input(size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            uchar* p = input.scanLine(y) + x * 4;
+            for (int c = 0; c < 4; ++c)
+                p[c] = uchar(std::clamp(wave(x, y, c, along), 0, 255));
+        }
+    }
+    const QSize out_size = fitted_size(size.width(), size.height(), STAMP_W, STAMP_H);
+    const QImage out = processor.fit_to_size(input, STAMP_W, STAMP_H);
+    const QPoint at((STAMP_W - out_size.width()) / 2, (STAMP_H - out_size.height()) / 2);
+
+    std::vector<KernelWindow> wy, wx;
+    for (int i = 0; i < out_size.height(); ++i)
+        wy.push_back(kernel_weights(size.height(), out_size.height(), i));
+    for (int i = 0; i < out_size.width(); ++i)
+        wx.push_back(kernel_weights(size.width(), out_size.width(), i));
+    int checked = 0;
+    for (int oy = 0; oy < out_size.height(); ++oy) {
+        for (int ox = 0; ox < out_size.width(); ++ox) {
+            double acc[4] = {0, 0, 0, 0};
+            const KernelWindow& ky = wy[size_t(oy)];
+            const KernelWindow& kx = wx[size_t(ox)];
+            for (size_t j = 0; j < ky.weights.size(); ++j) {
+                const uchar* row = input.constScanLine(ky.first + int(j));
+                for (size_t i = 0; i < kx.weights.size(); ++i) {
+                    const double w = ky.weights[j] * kx.weights[i];
+                    const uchar* p = row + (kx.first + int(i)) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        acc[c] += w * p[c] * p[3] / 255.0;
+                    acc[3] += w * p[3];
+                }
+            }
+            const Rgba got = pixel_at(out, at.x() + ox, at.y() + oy);
+            const Rgba expected{int(std::lround(acc[0] * 255.0 / acc[3])),
+                                int(std::lround(acc[1] * 255.0 / acc[3])),
+                                int(std::lround(acc[2] * 255.0 / acc[3])),
+                                int(std::lround(acc[3]))};
+            if (std::abs(got.r - expected.r) > 1 || std::abs(got.g - expected.g) > 1 ||
+                std::abs(got.b - expected.b) > 1 || std::abs(got.a - expected.a) > 1) {
+                QFAIL(qPrintable(QStringLiteral("output pixel (%1, %2) is %3, expected %4")
+                                     .arg(ox)
+                                     .arg(oy)
+                                     .arg(got.to_string(), expected.to_string())));
+            }
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, out_size.width() * out_size.height());
+    QVERIFY(checked >= 320);
 }
 
 QTEST_GUILESS_MAIN(FitTest)
