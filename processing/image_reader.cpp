@@ -3,13 +3,17 @@
 #include "png_fast_reader.h"
 #include "stamp_error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -63,7 +67,7 @@ quint32 le(const QByteArray& bytes, int at, int size) {
 // missing rows left as they happened to be. The header tells how long the file
 // must be: an uncompressed one by its rows, a run-length encoded one by the
 // size of its compressed data.
-bool bmp_cut_short(QFile& file) {
+bool bmp_cut_short(QIODevice& file) {
     const QByteArray head = file.peek(38);
     if (head.size() < 38 || !head.startsWith("BM"))
         return false;
@@ -86,7 +90,9 @@ bool bmp_cut_short(QFile& file) {
 }
 
 void check_size(const QSize& size, const QString& what, const QString& path) {
-    if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+    if (!size.isValid())
+        return;
+    if (qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
         fail(what, path,
              QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (%4 x %4) "
                             "that can be processed")
@@ -95,29 +101,170 @@ void check_size(const QSize& size, const QString& what, const QString& path) {
                  .arg(MAX_IMAGE_PIXELS)
                  .arg(MAX_IMAGE_SIDE));
     }
+    const qint64 longer = std::max(size.width(), size.height());
+    const qint64 shorter = std::min(size.width(), size.height());
+    if (longer > MAX_IMAGE_ASPECT * shorter) {
+        fail(what, path,
+             QStringLiteral("it is %1 x %2 pixels, one side more than %3 times the other: "
+                            "too long and thin to hold a grid of stickers")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(MAX_IMAGE_ASPECT));
+    }
+}
+
+// A GIF is decoded onto its logical screen, which its header declares apart
+// from the size of its first frame; both are held to the limit before Qt's
+// decoder allocates either. The frame is found past the global colour table
+// and any extension blocks.
+void check_gif_sizes(QIODevice& device, const QString& what, const QString& path) {
+    constexpr int SCAN_BYTES = 1 << 20;
+    const QByteArray head = device.peek(SCAN_BYTES);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return;
+    check_size(QSize(int(le(head, 6, 2)), int(le(head, 8, 2))), what, path);
+    qsizetype at = 13;
+    if (uchar(head[10]) & 0x80)
+        at += 3 * (qsizetype(1) << ((uchar(head[10]) & 7) + 1));
+    while (at < head.size() && head[at] == '!') { // extension: label, then sub-blocks
+        at += 2;
+        while (at < head.size() && head[at] != 0)
+            at += uchar(head[at]) + 1;
+        ++at;
+    }
+    if (at + 9 > head.size() || head[at] != ',')
+        return;
+    const qint64 right = le(head, int(at + 1), 2) + le(head, int(at + 5), 2);
+    const qint64 bottom = le(head, int(at + 3), 2) + le(head, int(at + 7), 2);
+    check_size(QSize(int(right), int(bottom)), what, path);
+}
+
+// The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
+// XPM, ICO, ...), which are refused by name rather than half supported.
+bool accepted_format(const QByteArray& format) {
+    static const QList<QByteArray> ACCEPTED{"png", "jpeg", "jpg", "bmp", "webp", "gif"};
+    return ACCEPTED.contains(format.toLower());
 }
 
 // For the error message only: Qt's reader says no more than that it could not
 // read the image data.
-QString damage_in_png(QFile& file) {
-    if (!file.seek(0))
+QString damage_in_png(QIODevice& device) {
+    if (!device.seek(0))
         return {};
-    return png_damage(file.readAll());
+    return png_damage(device.readAll());
+}
+
+// Whether `bytes` more could be allocated just now: a decoder that ran out of
+// memory reports it only as unreadable data.
+bool memory_short(qint64 bytes) {
+    if (bytes <= 0 || quint64(bytes) > std::numeric_limits<size_t>::max())
+        return true;
+    void* probe = std::malloc(size_t(bytes));
+    std::free(probe);
+    return probe == nullptr;
+}
+
+[[noreturn]] void fail_memory(const QString& what, const QString& path, const QSize& size) {
+    if (size.isValid()) {
+        fail(what, path,
+             QStringLiteral("there is not enough memory to decode its %1 x %2 pixels")
+                 .arg(size.width())
+                 .arg(size.height()));
+    }
+    fail(what, path, QStringLiteral("there is not enough memory to decode it"));
 }
 
 // The common PNGs go to the fast reader; it declines anything else (a null
 // image), and the file is then read again by Qt.
-QImage read_fast_png(QFile& file, const QString& what, const QString& path) {
-    if (!file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+QImage read_fast_png(QIODevice& device, const QString& what, const QString& path) {
+    if (!device.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
         return {};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(what, path, file.errorString());
+    QByteArray bytes = device.readAll();
+    if (auto* file = qobject_cast<QFileDevice*>(&device);
+        file && file->error() != QFileDevice::NoError)
+        fail(what, path, file->errorString());
     const QSize size = fast_png_size(bytes);
     if (!size.isValid())
         return {};
     check_size(size, what, path);
-    return decode_png_fast(std::move(bytes));
+    try {
+        return decode_png_fast(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        fail_memory(what, path, size);
+    }
+}
+
+QImage decode(QIODevice& device, const QString& what, const QString& path) {
+    if (QImage fast = read_fast_png(device, what, path); !fast.isNull())
+        return fast;
+    if (!device.seek(0))
+        fail(what, path, device.errorString());
+    if (bmp_cut_short(device))
+        fail(what, path, QStringLiteral("the image is damaged (the file is cut short)"));
+
+    QImageReader reader(&device);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
+    if (!accepted_format(reader.format())) {
+        fail(what, path,
+             QStringLiteral("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
+                 .arg(QString::fromLatin1(reader.format().toUpper())));
+    }
+    check_gif_sizes(device, what, path);
+    const QSize size = reader.size();
+    check_size(size, what, path);
+    // Room for the largest accepted picture even at 16 bits per channel; the
+    // pixel count above is the limit that counts.
+    reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
+
+    QImage image;
+    DamageWatch watch;
+    if (!reader.read(&image)) {
+        if (size.isValid() && memory_short(qint64(size.width()) * size.height() * 4))
+            fail_memory(what, path, size);
+        if (const QString damage = damage_in_png(device); !damage.isEmpty())
+            fail(what, path, QStringLiteral("the image is damaged (%1)").arg(damage));
+        fail(what, path,
+             QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
+    }
+    if (!watch.messages.isEmpty())
+        fail(what, path, QStringLiteral("the image is damaged (%1)").arg(watch.messages.first()));
+    return image;
+}
+
+bool looks_like_image(QByteArray start) {
+    QBuffer buffer(&start);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
+}
+
+// A pipe or a device cannot be read twice, as the decoders may: its bytes are
+// taken into memory, as many as the largest picture's file could hold (an
+// uncompressed BMP), and no more.
+QByteArray read_stream(QFile& file, const QString& what, const QString& path) {
+    const qint64 cap = MAX_IMAGE_PIXELS * 4 + (1 << 16);
+    QByteArray bytes;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            fail(what, path, file.errorString());
+        if (got == 0) // a file's read waits for data; nothing means the end
+            break;
+        bytes.append(chunk.constData(), got);
+        // What is no image is known from its start; a device such as
+        // /dev/zero is not read on to the cap.
+        if (bytes.size() == got && !looks_like_image(bytes))
+            fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
+        if (bytes.size() > cap) {
+            fail(what, path,
+                 QStringLiteral("it is read from a pipe or device that gives more than %1 MB, "
+                                "more than any image that can be processed")
+                     .arg(cap >> 20));
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -128,31 +275,15 @@ QImage read_image(const QString& path, const QString& what) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(what, path, file.errorString());
-    if (QImage fast = read_fast_png(file, what, path); !fast.isNull())
-        return fast;
-    if (!file.seek(0))
-        fail(what, path, file.errorString());
-    if (bmp_cut_short(file))
-        fail(what, path, QStringLiteral("the image is damaged (the file is cut short)"));
-
-    QImageReader reader(&file);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
-    check_size(reader.size(), what, path);
-    // Room for the largest accepted picture even at 16 bits per channel; the
-    // pixel count above is the limit that counts.
-    reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
-
-    QImage image;
-    DamageWatch watch;
-    if (!reader.read(&image)) {
-        if (const QString damage = damage_in_png(file); !damage.isEmpty())
-            fail(what, path, QStringLiteral("the image is damaged (%1)").arg(damage));
-        fail(what, path,
-             QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
+    try {
+        if (!file.isSequential())
+            return decode(file, what, path);
+        QByteArray bytes = read_stream(file, what, path);
+        file.close();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return decode(buffer, what, path);
+    } catch (const std::bad_alloc&) {
+        fail_memory(what, path, QSize());
     }
-    if (!watch.messages.isEmpty())
-        fail(what, path, QStringLiteral("the image is damaged (%1)").arg(watch.messages.first()));
-    return image;
 }

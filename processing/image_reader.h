@@ -11,9 +11,14 @@ constexpr qint64 MAX_IMAGE_SIDE = 2048;
 constexpr qint64 MAX_IMAGE_SIDE = 16384;
 #endif
 constexpr qint64 MAX_IMAGE_PIXELS = MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
+// No side of a picture may be longer than this many times the other: a strip
+// that thin cannot hold a grid of stickers.
+constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 
 // Decodes the image file at `path`, recognising its format from the content
-// rather than the name. No orientation tag is applied and no colour profile
-// converted. Throws StampError naming the file (as `what`, e.g. "sheet image")
-// when it cannot be opened, is no image, is damaged or is too large.
+// rather than the name: PNG, JPEG, BMP, WebP or GIF (its first frame). A pipe
+// is read into memory first. No orientation tag is applied and no colour
+// profile converted. Throws StampError naming the file (as `what`, e.g.
+// "sheet image") when it cannot be opened, is no image or one in another
+// format, is damaged, is too large or too thin, or memory runs out.
 QImage read_image(const QString& path, const QString& what);

@@ -461,3 +461,55 @@ inline QByteArray make_bmp_header_only(quint32 w, quint32 h) {
     append_le(bmp, 0, 4);
     return bmp + QByteArray(16, '\x40');
 }
+
+// A GIF of an Indexed8 image (at most 256 colours), its LZW data written
+// without compression: 9-bit literal codes, with a clear code before the
+// table would widen the codes. `screen` is the logical screen the header
+// declares (the image's size when invalid), and the frame lies at `at`.
+inline QByteArray make_gif(const QImage& indexed, QSize screen = {}, QPoint at = {}) {
+    if (!screen.isValid())
+        screen = indexed.size();
+    QByteArray gif("GIF89a");
+    append_le(gif, quint32(screen.width()), 2);
+    append_le(gif, quint32(screen.height()), 2);
+    gif.append(char(0xf7)).append('\0').append('\0'); // global table of 256 colours
+    QList<QRgb> palette = indexed.colorTable();
+    palette.resize(256);
+    for (const QRgb c : palette)
+        gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    gif.append(',');
+    append_le(gif, quint32(at.x()), 2);
+    append_le(gif, quint32(at.y()), 2);
+    append_le(gif, quint32(indexed.width()), 2);
+    append_le(gif, quint32(indexed.height()), 2);
+    gif.append('\0').append('\x08'); // no local table; LZW minimum code size 8
+
+    constexpr quint32 CLEAR = 256, END = 257;
+    QByteArray data;
+    quint32 bits = 0;
+    int held = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << held;
+        for (held += 9; held >= 8; held -= 8, bits >>= 8)
+            data.append(char(bits & 0xff));
+    };
+    int since_clear = 0;
+    put(CLEAR);
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x) {
+            if (++since_clear == 254) { // the decoder's table would reach 512
+                put(CLEAR);
+                since_clear = 1;
+            }
+            put(indexed.constScanLine(y)[x]);
+        }
+    }
+    put(END);
+    if (held > 0)
+        data.append(char(bits & 0xff));
+    for (qsizetype i = 0; i < data.size(); i += 255) {
+        const QByteArray block = data.mid(i, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    return gif.append('\0').append(';');
+}

@@ -4,14 +4,19 @@
 // orientation tag applied and no colour profile converted.
 
 #include "image_processor.h"
+#include "stamp_error.h"
 #include "test_images.h"
 
 #include <QColorSpace>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -142,6 +147,10 @@ private slots:
     void sheet_formats_data();
     void sheet_formats();
     void cmyk_jpeg_keeps_its_colours();
+    void sheet_through_a_pipe_data();
+    void sheet_through_a_pipe();
+    void running_out_of_memory_is_named_data();
+    void running_out_of_memory_is_named();
     void stored_pixels_are_kept_data();
     void stored_pixels_are_kept();
     void shrunk_like_its_rgba_version_data();
@@ -334,6 +343,16 @@ void BackgroundDecodingTest::sheet_formats_data() {
         << "sheet.png" << rle8_bmp(design) << QImage::Format_Indexed8;
     QTest::newRow("bmp 32 bit with alpha")
         << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
+    // WebP and GIF, which generators and chat apps hand out, named as PNG.
+    QTest::newRow("webp lossless")
+        << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_ARGB32), "webp", 100)
+        << QImage::Format_ARGB32;
+    QTest::newRow("webp lossy") << "sheet.png"
+                                << encode_with_qt(design.convertToFormat(QImage::Format_RGB32),
+                                                  "webp", 80)
+                                << QImage::Format_RGB32;
+    QTest::newRow("gif") << "sheet.png" << make_gif(design.convertToFormat(QImage::Format_Indexed8))
+                         << QImage::Format_RGB32;
 }
 
 // A 2 x 2 grid of 90 x 60 cells: each cell fits its canvas, so each stamp
@@ -390,6 +409,93 @@ void BackgroundDecodingTest::cmyk_jpeg_keeps_its_colours() {
     QVERIFY2(std::abs(red.r - 220) <= 12 && std::abs(red.g - 40) <= 12 &&
                  std::abs(red.b - 60) <= 12 && red.a == 255,
              QTest::toString(red));
+}
+
+void BackgroundDecodingTest::sheet_through_a_pipe_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage design = design_sheet();
+    QTest::newRow("jpeg") << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "jpg",
+                                            90);
+    QTest::newRow("rgb png") << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "png");
+    QTest::newRow("bmp") << encode_with_qt(design.convertToFormat(QImage::Format_RGB32), "bmp");
+    QTest::newRow("gif") << make_gif(design.convertToFormat(QImage::Format_Indexed8));
+}
+
+// A sheet given through a pipe (a shell's <(...)) cannot be read twice, as
+// the decoders may; it makes the same stamps as the file it came from.
+void BackgroundDecodingTest::sheet_through_a_pipe() {
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString file = tmp.filePath(QStringLiteral("sheet"));
+    QVERIFY(write_file(file, bytes));
+    const QString fifo = tmp.filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(fifo);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    });
+    QStringList from_pipe;
+    try {
+        from_pipe = processor.split_image(fifo, 2, 2, GREEN, tmp.filePath("piped"), 4);
+    } catch (...) {
+        writer.join();
+        throw;
+    }
+    writer.join();
+    const QStringList from_file = processor.split_image(file, 2, 2, GREEN, tmp.filePath("file"), 4);
+    QCOMPARE(from_pipe.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(load_image(from_pipe[i]), load_image(from_file[i]));
+}
+
+void BackgroundDecodingTest::running_out_of_memory_is_named_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    // 6000 x 6000 pixels take 137 MB decoded, in files of a few hundred KB.
+    const QImage flat = filled_image(6000, 6000, {0, 255, 0, 255});
+    QTest::newRow("png") << encode_with_qt(flat.convertToFormat(QImage::Format_RGB32), "png");
+    QTest::newRow("jpeg") << encode_with_qt(flat.convertToFormat(QImage::Format_RGB32), "jpg", 50);
+}
+
+// With too little address space left for its pixels, a sheet fails with
+// that said, not as a damaged file.
+void BackgroundDecodingTest::running_out_of_memory_is_named() {
+    QFETCH(QByteArray, bytes);
+#ifdef PANELQUILL_SANITIZED
+    QSKIP("the sanitizers' allocator stops the process when memory runs out");
+#endif
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString sheet = tmp.filePath(QStringLiteral("sheet.img"));
+    QVERIFY(write_file(sheet, bytes));
+
+    // The address space now in use, plus 64 MB: less than the pixels need.
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 in_use = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            in_use = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    QVERIFY(in_use > 0);
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(in_use + (64 << 20));
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    QString message;
+    try {
+        processor.read_sheet(sheet);
+    } catch (const StampError& error) {
+        message = error.description();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    QVERIFY2(message.contains("there is not enough memory to decode its 6000 x 6000 pixels"),
+             qPrintable(message));
 }
 
 void BackgroundDecodingTest::stored_pixels_are_kept_data() {

@@ -537,6 +537,34 @@ void SplitImageTest::failures_data() {
         << int(SHEET_FILE) << make_bmp_header_only(20000, 20000) << "sheet" << empty << "";
     QTest::newRow("jpeg claiming 20000 x 20000")
         << int(SHEET_FILE) << jpeg_claiming(20000, 20000) << "sheet" << empty << "20000";
+    // Strips too thin to hold a grid, refused by their size before decoding.
+    QTest::newRow("png claiming 10000000 x 3")
+        << int(SHEET_FILE) << make_png(10000000, 3, 8, 2, {}) << "sheet" << empty
+        << "10000000 x 3 pixels, one side more than 1000 times the other";
+    QTest::newRow("png claiming 30000000 x 3")
+        << int(SHEET_FILE) << make_png(30000000, 3, 8, 2, {}) << "sheet" << empty << "30000000 x 3";
+    QTest::newRow("png claiming 3 x 10000000")
+        << int(SHEET_FILE) << make_png(3, 10000000, 8, 6, {}) << "sheet" << empty << "3 x 10000000";
+    QTest::newRow("bmp claiming 16001 x 16")
+        << int(SHEET_FILE) << make_bmp_header_only(16001, 16) << "sheet" << empty << "";
+    // A GIF's logical screen and its frame are both held to the size limit.
+    const QImage dot =
+        filled_image(1, 1, {0, 255, 0, 255}).convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("gif with a 20000 x 20000 screen")
+        << int(SHEET_FILE) << make_gif(dot, QSize(20000, 20000)) << "sheet" << empty
+        << "20000 x 20000";
+    QTest::newRow("gif with a frame reaching 20000 x 20000")
+        << int(SHEET_FILE) << make_gif(dot, QSize(1, 1), QPoint(19999, 19999)) << "sheet" << empty
+        << "20000 x 20000";
+    // Formats Qt's plugins read but sheets are not taken from, refused by name.
+    const QImage small = noise_image(60, 40, 8, false);
+    QTest::newRow("tiff") << int(SHEET_FILE) << encode_with_qt(small, "tiff") << "sheet" << empty
+                          << "its format is TIFF; PNG, JPEG, BMP, WebP and GIF images can be read";
+    QTest::newRow("ppm") << int(SHEET_FILE) << encode_with_qt(small, "ppm") << "sheet" << empty
+                         << "its format is PPM";
+    QTest::newRow("xpm") << int(SHEET_FILE)
+                         << encode_with_qt(small.convertToFormat(QImage::Format_Indexed8), "xpm")
+                         << "sheet" << empty << "its format is XPM";
     QTest::newRow("a file at the output path")
         << int(OUTPUT_IS_FILE) << QByteArray() << "output" << NO_FOLDER << "";
     QTest::newRow("no rows") << int(ROWS_ZERO) << QByteArray() << "" << empty << "";
