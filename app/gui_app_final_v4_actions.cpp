@@ -70,8 +70,11 @@ void open_folder(const QString& path) {
 } // namespace
 
 void LineStampApp::select_image() {
-    const QString path = QFileDialog::getOpenFileName(this, u"画像を選択"_s, QString(),
-                                                      u"Images (*.png *.jpg *.jpeg *.bmp)"_s);
+    // The usual formats first and chosen; sheets from generators and chat
+    // apps also come as WebP or GIF, which the processor reads as well.
+    const QString path = QFileDialog::getOpenFileName(
+        this, u"画像を選択"_s, QString(),
+        u"Images (*.png *.jpg *.jpeg *.bmp);;WebP, GIF (*.webp *.gif)"_s);
     if (path.isEmpty())
         return;
     selected_image_path = path;

@@ -22,6 +22,7 @@ struct SeenDialog {
     QString text; // message boxes
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList name_filters; // file dialogs
+    QString selected_filter;  // file dialogs: the filter in use when it opened
     QString directory;        // file dialogs: the folder it opened in
 };
 
@@ -58,18 +59,16 @@ private:
     }
 
     static SeenDialog describe(QDialog* dialog) {
-        SeenDialog seen{QString::fromLatin1(dialog->metaObject()->className()),
-                        dialog->windowTitle(),
-                        {},
-                        QMessageBox::NoIcon,
-                        {},
-                        {}};
+        SeenDialog seen;
+        seen.class_name = QString::fromLatin1(dialog->metaObject()->className());
+        seen.title = dialog->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.text = box->text();
             seen.icon = box->icon();
         }
         if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
             seen.name_filters = files->nameFilters();
+            seen.selected_filter = files->selectedNameFilter();
             seen.directory = files->directory().absolutePath();
         }
         return seen;

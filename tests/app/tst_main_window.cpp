@@ -303,7 +303,9 @@ void TestMainWindow::run_writes_package() {
     SeenDialog seen;
     QVERIFY(click(app->btn_select_file, choose_file(sheet), &seen));
     QCOMPARE(seen.title, u"画像を選択"_s);
-    QCOMPARE(seen.name_filters, QStringList{u"Images (*.png *.jpg *.jpeg *.bmp)"_s});
+    QCOMPARE(seen.name_filters,
+             (QStringList{u"Images (*.png *.jpg *.jpeg *.bmp)"_s, u"WebP, GIF (*.webp *.gif)"_s}));
+    QCOMPARE(seen.selected_filter, u"Images (*.png *.jpg *.jpeg *.bmp)"_s);
     QCOMPARE(app->selected_image_path, sheet);
     QVERIFY(click(app->btn_output_dir, choose_folder(out), &seen));
     QCOMPARE(seen.title, u"出力先フォルダを選択"_s);
