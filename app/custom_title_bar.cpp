@@ -70,10 +70,18 @@ void CustomTitleBar::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+// The left button's release ends its drag: a later drag with another button
+// must not move the window from where the left one was last seen.
+void CustomTitleBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        start_pos.reset();
+    }
+}
+
 // Move events arrive only while a button is held, since the bar does not track
-// the mouse; a position recorded by an earlier press is reused as is.
+// the mouse; only a drag with the left button held moves the window.
 void CustomTitleBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!start_pos) {
+    if (!start_pos || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
     const QPoint global = event->globalPosition().toPoint();

@@ -63,11 +63,28 @@ QColor painted_colour(QWidget* widget, QPoint at) {
 // QApplication rounds the global position of every mouse event it delivers,
 // and lets an event the label ignores reach the bar. A `direct` event skips
 // it and reaches the bar's handler with its fractions intact.
-void send_mouse(QWidget* target, bool direct, QEvent::Type type, Qt::MouseButton button,
-                QPointF global) {
+// One mouse event of a drag: its type, the button that changed (none for a
+// move) and the buttons held once it has happened.
+struct MouseStep {
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons held;
+    QPointF global;
+};
+
+MouseStep press(Qt::MouseButton button, QPointF global, Qt::MouseButtons held = {}) {
+    return {QEvent::MouseButtonPress, button, held | button, global};
+}
+MouseStep release(Qt::MouseButton button, QPointF global, Qt::MouseButtons held = {}) {
+    return {QEvent::MouseButtonRelease, button, held, global};
+}
+MouseStep move(QPointF global, Qt::MouseButtons held = Qt::LeftButton) {
+    return {QEvent::MouseMove, Qt::NoButton, held, global};
+}
+
+void send_mouse(QWidget* target, bool direct, const MouseStep& step) {
     const QPointF local(5, 20);
-    const Qt::MouseButtons held = type == QEvent::MouseMove ? Qt::LeftButton : button;
-    QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+    QMouseEvent event(step.type, local, step.global, step.button, step.held, Qt::NoModifier);
     if (direct) {
         static_cast<QObject*>(target)->event(&event);
     } else {
@@ -190,49 +207,63 @@ void TestTitleBar::painted_colours() {
 void TestTitleBar::drag_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("direct");
-    QTest::addColumn<QList<Qt::MouseButton>>("buttons");
-    QTest::addColumn<QList<QPointF>>("presses");
-    QTest::addColumn<QList<QPointF>>("moves");
+    QTest::addColumn<QList<MouseStep>>("steps");
     QTest::addColumn<QPoint>("displacement");
 
-    using Buttons = QList<Qt::MouseButton>;
-    using Points = QList<QPointF>;
+    using Steps = QList<MouseStep>;
     QTest::newRow("left press on the title")
-        << "title" << false << Buttons{Qt::LeftButton} << Points{{400, 120}}
-        << Points{{410, 125}, {440, 110}, {437, 111}} << QPoint(37, -9);
+        << "title" << false
+        << Steps{press(Qt::LeftButton, {400, 120}), move({410, 125}), move({440, 110}),
+                 move({437, 111})}
+        << QPoint(37, -9);
     QTest::newRow("left press on the free part")
-        << "bar" << false << Buttons{Qt::LeftButton} << Points{{400, 120}}
-        << Points{{300, 200}, {350, 260}} << QPoint(-50, 140);
+        << "bar" << false
+        << Steps{press(Qt::LeftButton, {400, 120}), move({300, 200}), move({350, 260})}
+        << QPoint(-50, 140);
     // Truncating the press gives x 20, truncating the moves y 20.
     QTest::newRow("positions round to whole pixels")
-        << "bar" << true << Buttons{Qt::LeftButton} << Points{{400.6, 120.4}}
-        << Points{{410.5, 130.5}, {420.4, 140.6}} << QPoint(19, 21);
+        << "bar" << true
+        << Steps{press(Qt::LeftButton, {400.6, 120.4}), move({410.5, 130.5}), move({420.4, 140.6})}
+        << QPoint(19, 21);
     QTest::newRow("right press records nothing")
-        << "bar" << false << Buttons{Qt::RightButton} << Points{{400, 120}} << Points{{450, 150}}
+        << "bar" << false
+        << Steps{press(Qt::RightButton, {400, 120}), move({450, 150}, Qt::RightButton)}
         << QPoint(0, 0);
     QTest::newRow("right press keeps the left press")
-        << "bar" << false << Buttons{Qt::LeftButton, Qt::RightButton}
-        << Points{{400, 120}, {300, 300}} << Points{{420, 130}} << QPoint(20, 10);
+        << "bar" << false
+        << Steps{press(Qt::LeftButton, {400, 120}),
+                 press(Qt::RightButton, {300, 300}, Qt::LeftButton),
+                 move({420, 130}, Qt::LeftButton | Qt::RightButton)}
+        << QPoint(20, 10);
+    // The window must not jump by the distance between the two presses.
+    QTest::newRow("right drag after a left drag")
+        << "bar" << false
+        << Steps{press(Qt::LeftButton, {400, 120}), move({420, 130}),
+                 release(Qt::LeftButton, {420, 130}), press(Qt::RightButton, {300, 300}),
+                 move({350, 360}, Qt::RightButton)}
+        << QPoint(20, 10);
+    QTest::newRow("left released while the right is held")
+        << "bar" << false
+        << Steps{press(Qt::LeftButton, {400, 120}),
+                 press(Qt::RightButton, {400, 120}, Qt::LeftButton),
+                 move({410, 125}, Qt::LeftButton | Qt::RightButton),
+                 release(Qt::LeftButton, {410, 125}, Qt::RightButton),
+                 move({500, 500}, Qt::RightButton)}
+        << QPoint(10, 5);
 }
 
 void TestTitleBar::drag() {
     QFETCH(QString, target);
     QFETCH(bool, direct);
-    QFETCH(QList<Qt::MouseButton>, buttons);
-    QFETCH(QList<QPointF>, presses);
-    QFETCH(QList<QPointF>, moves);
+    QFETCH(QList<MouseStep>, steps);
     QFETCH(QPoint, displacement);
 
     FramedBar f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     const QPoint start = f.window.pos();
     QWidget* widget = f.part(target);
-    for (qsizetype i = 0; i < presses.size(); ++i) {
-        send_mouse(widget, direct, QEvent::MouseButtonPress, buttons[i], presses[i]);
-    }
-    for (const QPointF& global : moves) {
-        send_mouse(widget, direct, QEvent::MouseMove, Qt::NoButton, global);
-    }
+    for (const MouseStep& step : steps)
+        send_mouse(widget, direct, step);
     QCOMPARE(f.window.pos(), start + displacement);
     QCOMPARE(f.bar->pos(), QPoint(0, 0));
 }
