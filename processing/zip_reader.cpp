@@ -18,6 +18,15 @@ struct FileClose {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+// What libzip says went wrong with an entry, or a plain phrase when it holds
+// no error (it then reports "No error", which would read as a contradiction).
+QString entry_error(zip_file_t* file) {
+    zip_error_t* error = zip_file_get_error(file);
+    if (!error || zip_error_code_zip(error) == ZIP_ER_OK)
+        return QStringLiteral("the entry cannot be read");
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
 // Reads the whole entry; libzip compares the CRC when the end is reached.
 QString read_member(zip_t* archive, zip_uint64_t index, ZipMember& member) {
     std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive, index, 0));
@@ -29,15 +38,23 @@ QString read_member(zip_t* archive, zip_uint64_t index, ZipMember& member) {
         const zip_int64_t got =
             zip_fread(file.get(), member.data.data() + done, zip_uint64_t(member.size - done));
         if (got < 0)
-            return QString::fromLocal8Bit(zip_file_strerror(file.get()));
-        if (got == 0)
-            return QStringLiteral("the entry ends early");
+            return entry_error(file.get());
+        if (got == 0) {
+            return QStringLiteral("the entry holds %1 bytes, not the %2 its directory declares")
+                .arg(done)
+                .arg(member.size);
+        }
         done += got;
     }
     // Reading on at the end makes libzip check the CRC of the whole entry.
     char past_end;
-    if (zip_fread(file.get(), &past_end, 1) != 0)
-        return QString::fromLocal8Bit(zip_file_strerror(file.get()));
+    const zip_int64_t more = zip_fread(file.get(), &past_end, 1);
+    if (more < 0)
+        return entry_error(file.get());
+    if (more > 0) {
+        return QStringLiteral("the entry holds more than the %1 bytes its directory declares")
+            .arg(member.size);
+    }
     return {};
 }
 

@@ -201,6 +201,8 @@ private slots:
     void zip();
     void zip_size_limit();
     void damaged_zip_entry();
+    void zip_entry_of_the_wrong_size_data();
+    void zip_entry_of_the_wrong_size();
     void not_a_zip();
 
 private:
@@ -636,6 +638,49 @@ void PackageRulesTest::damaged_zip_entry() {
     QVERIFY2(
         check.files[0].findings[0].text.startsWith(QStringLiteral("cannot be read from the ZIP: ")),
         qPrintable(check.files[0].findings[0].text));
+    QVERIFY(check.files[1].findings.isEmpty());
+}
+
+void PackageRulesTest::zip_entry_of_the_wrong_size_data() {
+    QTest::addColumn<int>("change");     // added to the first entry's declared size
+    QTest::addColumn<QString>("reason"); // what the finding says after "cannot be read..."
+
+    QTest::newRow("declared 10 bytes short") << -10 << "the entry holds more than the";
+    QTest::newRow("declared 10 bytes long") << 10 << "";
+}
+
+// A first entry whose declared size is wrong, in its local header and in the
+// central directory alike, fails with a reason, never with "No error".
+void PackageRulesTest::zip_entry_of_the_wrong_size() {
+    QFETCH(int, change);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zip_path = dir.filePath(QStringLiteral("upload.zip"));
+    write_zip({"01.png", "main.png", "tab.png"}, zip_path);
+    QByteArray bytes = read_file(zip_path);
+    const auto add_le32 = [&bytes](qsizetype at, int delta) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | uchar(bytes[at + i]);
+        v += quint32(delta);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    };
+    add_le32(22, change); // the local header's uncompressed size
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    QVERIFY(central > 0);
+    add_le32(central + 24, change); // the directory's
+    QVERIFY(write_file(zip_path, bytes));
+
+    const PackageCheck check = check_upload_zip(zip_path);
+    QCOMPARE(file_names(check), (QStringList{"01.png", "main.png", "tab.png"}));
+    QCOMPARE(check.files[0].findings.size(), 1);
+    const QString text = check.files[0].findings[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("cannot be read from the ZIP: ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("No error")), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY(check.files[1].findings.isEmpty());
 }
 
