@@ -16,7 +16,10 @@ const QString DESCRIPTION = QStringLiteral(
     "    colour that also fills a corner of the drawing;\n"
     "  as a warning only, no rim of the key colour along a drawing (try --clean-edges);\n"
     "  and, as a warning only, a margin of about 10 px around each sticker's drawing.\n"
-    "Prints a line per file, OK or what FAILs or WARNs, then a summary line.\n"
+    "Prints a line per file, OK or what FAILs or WARNs, then a summary line. A file\n"
+    "name that holds a line break, another control character, a quote, a backslash\n"
+    "or \": \", or that reads like a label of the output, is shown in double quotes\n"
+    "with backslash escapes (\\n, \\t, \\\", \\\\, \\uXXXX).\n"
     "Exits 0 when no rule fails (warnings allowed), 1 when one does, 2 when PATH\n"
     "cannot be read or is neither a folder nor a ZIP.");
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -20,13 +21,60 @@ QString finding_text(const Finding& finding) {
            finding.text;
 }
 
-QString file_line(const CheckedFile& file) {
+bool unprintable(QChar c) {
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a name read from a folder or ZIP could pass for something else in
+// the line output: a line break forges a line of its own, and ": " or the
+// labels of the last two lines could pass for a verdict or a summary.
+bool needs_quoting(const QString& name) {
+    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() ||
+        name.contains(QStringLiteral(": ")) || name == QStringLiteral("whole") ||
+        name == QStringLiteral("summary"))
+        return true;
+    return std::any_of(name.cbegin(), name.cend(),
+                       [](QChar c) { return c == u'"' || c == u'\\' || unprintable(c); });
+}
+
+// The name in double quotes, with backslash escapes for quotes, backslashes
+// and every unprintable character, when it needs quoting; as it is otherwise.
+QString shown_name(const QString& name) {
+    if (!needs_quoting(name))
+        return name;
+    QString shown = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            shown += u'\\' + QString(c);
+        else if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (c == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (c == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (unprintable(c))
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown + u'"';
+}
+
+QString file_line(const QString& name, const CheckedFile& file) {
     if (file.findings.isEmpty())
-        return file.name + QStringLiteral(": OK");
+        return name + QStringLiteral(": OK");
     QStringList texts;
     for (const Finding& finding : file.findings)
         texts.append(finding_text(finding));
-    return file.name + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
+    return name + QStringLiteral(": ") + texts.join(QStringLiteral("; "));
 }
 
 QString counted(int n, const QString& one, const QString& many) {
@@ -64,8 +112,8 @@ int check_package(const QString& path) {
         return EXIT_UNREADABLE;
     }
     for (const CheckedFile& file : check.files)
-        print_out(file_line(file));
-    print_out(file_line(check.whole));
+        print_out(file_line(shown_name(file.name), file));
+    print_out(file_line(check.whole.name, check.whole));
     print_out(summary_line(check));
     return check.count(Severity::Failure) > 0 ? EXIT_RULE_FAILED : 0;
 }

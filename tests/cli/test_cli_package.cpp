@@ -379,6 +379,15 @@ void CliPackageTest::check_zip_data() {
                                  << "notes.txt: FAIL not allowed in the upload ZIP";
     QTest::newRow("entry in a subfolder")
         << "stickers/09.png" << 1 << "stickers/09.png: FAIL in a subfolder";
+    // Names that could forge a line of the output are quoted, escaped.
+    QTest::newRow("name with a line break")
+        << "x.png\nsummary: 8 stickers, 10 files checked; 0 failures, 0 warnings" << 1
+        << "\"x.png\\nsummary: 8 stickers, 10 files checked; 0 failures, 0 warnings\": FAIL ";
+    QTest::newRow("name with a tab, a quote and a backslash")
+        << "a\tb\"c\\d.png" << 1 << "\"a\\tb\\\"c\\\\d.png\": FAIL ";
+    QTest::newRow("name like the summary line")
+        << "summary: 8 stickers" << 1 << "\"summary: 8 stickers\": FAIL ";
+    QTest::newRow("name like the ZIP's own line") << "whole" << 1 << "\"whole\": FAIL ";
 }
 
 void CliPackageTest::check_zip() {
