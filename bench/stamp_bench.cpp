@@ -10,6 +10,7 @@
 
 #include "image_processor.h"
 #include "image_reader.h"
+#include "memory_reuse.h"
 #include "package_paths.h"
 #include "png_writer.h"
 #include "rgba_conversion.h"
@@ -45,7 +46,16 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// This process's peak resident memory. Linux's VmHWM is that of this program
+// alone; ru_maxrss would also count what the parent held when it forked.
 qint64 peak_rss_kb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -60,6 +70,7 @@ qint64 folder_bytes(const QString& dir) {
 
 // Child mode: one whole job, timed, with this process's peak memory.
 int run_job(const QStringList& args) {
+    keep_freed_memory_for_reuse(); // as the programs do
     const LineStampProcessor processor;
     QDir(args[3]).removeRecursively();
     const bool clean = args.size() > 4 && args[4] == QStringLiteral("clean");
@@ -82,21 +93,29 @@ int run_job(const QStringList& args) {
     return 0;
 }
 
+// Runs a child that prints a JSON line last, and adds to it the wall time of
+// the whole process ("process", in seconds), start-up and exit included.
 QJsonObject run_child(const QString& program, const QStringList& args) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
     child.start(program, args);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         std::fprintf(stderr, "bench: %s failed\n", qPrintable(program));
         return {};
     }
+    const double seconds = timer.nsecsElapsed() / 1e9;
     const QByteArray out = child.readAllStandardOutput().trimmed();
-    return QJsonDocument::fromJson(out.mid(out.lastIndexOf('\n') + 1)).object();
+    QJsonObject result = QJsonDocument::fromJson(out.mid(out.lastIndexOf('\n') + 1)).object();
+    result.insert(QStringLiteral("process"), seconds);
+    return result;
 }
 
 struct Summary {
     double total = 0, decode = 0, key = 0, resample = 0, encode = 0;
     double bytes = 0, peak_mb = 0;
+    double process = 0; // the whole process, start-up and exit included
 };
 
 Summary summarise(const std::vector<QJsonObject>& runs) {
@@ -107,6 +126,7 @@ Summary summarise(const std::vector<QJsonObject>& runs) {
         return median(v);
     };
     Summary s{med("total"), med("decode"), med("key"), med("resample"), med("encode")};
+    s.process = med("process");
     s.bytes = runs.empty() ? 0 : runs.front().value("bytes").toDouble();
     for (const QJsonObject& r : runs)
         s.peak_mb = std::max(s.peak_mb, r.value("peak_kb").toDouble() / 1024.0);
@@ -175,6 +195,75 @@ QString sheet_file(const QString& work, const Case& c) {
     return path;
 }
 
+// Sheets of the largest size and of the most extreme shape accepted, for
+// peak memory against the budget: 1.5 times the decoded sheet plus 48 MB.
+struct Shape {
+    int width;
+    int height;
+    int grid;
+};
+const Shape SHAPES[] = {{500000, 500, 1}, {500, 500000, 1}, {16384, 16384, 1}, {16384, 16384, 4}};
+
+// Green with a band of colour across the long side every so often, written
+// with the stamp encoder (Qt's PNG writer takes minutes at this size).
+QString shape_file(const QString& work, const Shape& shape) {
+    const QString path =
+        QStringLiteral("%1/shape_%2x%3.png").arg(work).arg(shape.width).arg(shape.height);
+    if (QFileInfo::exists(path))
+        return path;
+    std::fprintf(stderr, "bench: generating %s\n", qPrintable(path));
+    QImage sheet(shape.width, shape.height, QImage::Format_RGBA8888);
+    if (sheet.isNull())
+        return {};
+    const bool wide = shape.width >= shape.height;
+    const int along = wide ? shape.width : shape.height;
+    for (int y = 0; y < shape.height; ++y) {
+        uchar* p = sheet.scanLine(y);
+        for (int x = 0; x < shape.width; ++x, p += 4) {
+            const int t = wide ? x : y;
+            const bool band = t % (along / 7 + 1) > along / 14;
+            p[0] = band ? uchar(200 + t % 50) : 0;
+            p[1] = band ? uchar(40 + (x + y) % 90) : 255;
+            p[2] = band ? uchar(90) : 0;
+            p[3] = 255;
+        }
+    }
+    write_rgba_png(sheet, path);
+    return path;
+}
+
+void print_shapes(QTextStream& out, const QString& work) {
+    out << "Peak memory on the largest and the most extreme shapes accepted (one run each; "
+           "budget 1.5x the decoded sheet + 48 MB)\n";
+    for (const Shape& shape : SHAPES) {
+        const QString sheet = shape_file(work, shape);
+        if (sheet.isEmpty())
+            continue;
+        const QString grid = QString::number(shape.grid);
+        for (const bool clean : {false, true}) {
+            QStringList args{"--job", sheet, grid, grid, work + "/shape"};
+            if (clean)
+                args << QStringLiteral("clean");
+            const QJsonObject run = run_child(QCoreApplication::applicationFilePath(), args);
+            const double decoded_mb = double(shape.width) * shape.height * 4 / (1024.0 * 1024.0);
+            const double budget = decoded_mb * 1.5 + 48;
+            const double peak = run.value("peak_kb").toDouble() / 1024.0;
+            out << QStringLiteral("  %1 x %2, grid %3x%3%4: %5 ms, peak %6 MB of a %7 MB budget "
+                                  "(%8)\n")
+                       .arg(shape.width)
+                       .arg(shape.height)
+                       .arg(shape.grid)
+                       .arg(clean ? QStringLiteral(", clean edges") : QString())
+                       .arg(run.value("total").toDouble() * 1e3, 0, 'f', 0)
+                       .arg(peak, 0, 'f', 1)
+                       .arg(budget, 0, 'f', 0)
+                       .arg(peak <= budget ? QStringLiteral("within") : QStringLiteral("OVER"));
+            out.flush();
+        }
+    }
+    QDir(work + "/shape").removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,7 +285,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption peer_opt("peer", "The Pillow peer script.", "SCRIPT", PEER_SCRIPT);
     const QCommandLineOption sizes_opt("sizes", "Sheet sizes to run.", "LIST",
                                        "1024,2048,4096,8192");
-    parser.addOptions({runs_opt, work_opt, python_opt, peer_opt, sizes_opt});
+    const QCommandLineOption no_shapes_opt(
+        "no-shapes", "Leave out the peak memory on the largest and most extreme shapes.");
+    parser.addOptions({runs_opt, work_opt, python_opt, peer_opt, sizes_opt, no_shapes_opt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runs_opt).toInt());
     const QString work = parser.value(work_opt);
@@ -282,7 +373,15 @@ int main(int argc, char** argv) {
                    .arg(median(cli_clean) * 1e3, 0, 'f', 1)
                    .arg(median(cli_clean) / median(cli_default), 0, 'f', 2)
                    .arg(p.total / cl.total, 0, 'f', 2);
+        out << QStringLiteral("%1 whole processes: panelquill-cli %2 ms, peer %3 ms: the CLI is "
+                              "%4x faster (target 5x)\n")
+                   .arg("", 15)
+                   .arg(median(cli_default) * 1e3, 0, 'f', 1)
+                   .arg(p.process * 1e3, 0, 'f', 1)
+                   .arg(p.process / median(cli_default), 0, 'f', 2);
         out.flush();
     }
+    if (!parser.isSet(no_shapes_opt))
+        print_shapes(out, work);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "check_report.h"
 #include "cli_options.h"
 #include "console.h"
+#include "memory_reuse.h"
 #include "package_folders.h"
 #include "package_paths.h"
 #include "stamp_batch.h"
@@ -19,6 +20,7 @@ constexpr int EXIT_BAD_USAGE = 2;
 } // namespace
 
 int main(int argc, char* argv[]) {
+    keep_freed_memory_for_reuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("panelquill-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PANELQUILL_VERSION));

@@ -5,6 +5,7 @@
 #include "fit_geometry.h"
 #include "image_reader.h"
 #include "lanczos_resampler.h"
+#include "ordered_workers.h"
 #include "package_paths.h"
 #include "png_writer.h"
 #include "rgba_conversion.h"
@@ -13,7 +14,10 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +26,38 @@ const QColor TRANSPARENT_WHITE(255, 255, 255, 0);
 
 QString stamp_name(int number) {
     return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// What one worker keeps from cell to cell, so that its large buffers are
+// allocated (and their pages touched) once per sheet rather than per cell.
+struct CellWorkspace {
+    QImage cell;
+    MatteBuffers matte;
+};
+
+// A stamp made from a cell, ready to be written.
+struct MadeStamp {
+    QByteArray png;
+    BorderCoverage border;
+};
+
+// Bytes a cell's own buffers take per pixel: the cell, and with clean edges
+// the matte's state, opacity, alpha and flood lists as well.
+constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
+constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
+constexpr int MAX_CELL_THREADS = 4;
+
+// How many cells are made at once: one per core, up to four, and no more than
+// fit in half the decoded sheet's size, so that a run stays within 1.5 times
+// the decoded sheet (plus a fixed amount) however many cores there are.
+int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean) {
+    const qint64 sheet_bytes = qint64(sheet.width()) * sheet.height() * 4;
+    const qint64 per_cell = qint64(cell.width()) * cell.height() *
+                            (clean ? CLEAN_CELL_BYTES_PER_PIXEL : CELL_BYTES_PER_PIXEL);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const qint64 by_memory = std::max<qint64>(1, sheet_bytes / 2 / std::max<qint64>(per_cell, 1));
+    return int(std::min<qint64>(
+        {qint64(cores), qint64(MAX_CELL_THREADS), by_memory, qint64(std::max(cells, 1))}));
 }
 
 } // namespace
@@ -109,36 +145,48 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
         report->border_colour = estimate_key_colour(sheet, rows, cols);
     }
 
-    QStringList written;
-    MatteBuffers matte_buffers; // shared by the cells, freed with the run
-    for (int r = 0; r < rows && written.size() < total_count; ++r) {
-        for (int c = 0; c < cols && written.size() < total_count; ++c) {
-            const QRect cell_rect(c * cell_w, r * cell_h, cell_w, cell_h);
-            // Cut and converted in one pass; a one-cell grid converts the
-            // sheet itself rather than a copy of it.
-            QImage cell = cell_rect == sheet.rect() ? to_rgba8888(std::move(sheet))
-                                                    : cut_rgba8888(sheet, cell_rect);
-            // QImage reports a failed allocation as a null image, which would
-            // otherwise become an empty stamp.
-            if (cell.isNull()) {
-                throw StampError(QStringLiteral("Not enough memory to cut a cell of %1 x %2 "
-                                                "pixels from the sheet image \"%3\"")
-                                     .arg(cell_w)
-                                     .arg(cell_h)
-                                     .arg(image_path));
-            }
-            if (target_color && key_mode == KeyMode::CleanEdges)
-                clean_key(cell, *target_color, &matte_buffers);
-            else if (target_color)
-                cell = remove_background(std::move(cell), *target_color, KEY_TOLERANCE);
-            if (report)
-                report->cells.append(border_coverage(cell));
-            const QImage stamp = fit_to_size(std::move(cell), STAMP_WIDTH, STAMP_HEIGHT);
-            const QString path = join_path(output_dir, stamp_name(int(written.size()) + 1));
-            write_rgba_png(stamp, path);
-            written.append(path);
+    // Cells in the grid's reading order, up to the count asked for.
+    const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(total_count, 0)));
+    const QSize cell_size(cell_w, cell_h);
+    const int threads =
+        cell_threads(sheet, cell_size, cells, target_color && key_mode == KeyMode::CleanEdges);
+    std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
+    const auto make = [&](int index, int worker) {
+        const QRect cell_rect((index % cols) * cell_w, (index / cols) * cell_h, cell_w, cell_h);
+        CellWorkspace& space = workspaces[size_t(worker)];
+        // A one-cell grid converts the sheet itself rather than a copy of it.
+        if (cell_rect == sheet.rect() && cells == 1)
+            space.cell = to_rgba8888(std::move(sheet));
+        else
+            cut_rgba8888_into(sheet, cell_rect, space.cell);
+        // QImage reports a failed allocation as a null image, which would
+        // otherwise become an empty stamp.
+        if (space.cell.isNull()) {
+            throw StampError(QStringLiteral("Not enough memory to cut a cell of %1 x %2 "
+                                            "pixels from the sheet image \"%3\"")
+                                 .arg(cell_w)
+                                 .arg(cell_h)
+                                 .arg(image_path));
         }
-    }
+        if (target_color && key_mode == KeyMode::CleanEdges)
+            clean_key(space.cell, *target_color, &space.matte);
+        else if (target_color)
+            key_to_transparent_white(space.cell, *target_color, KEY_TOLERANCE);
+        MadeStamp made;
+        made.border = border_coverage(space.cell);
+        // fit_to_size only reads the cell, so the buffer stays this worker's.
+        made.png = encode_rgba_png(fit_to_size(space.cell, STAMP_WIDTH, STAMP_HEIGHT));
+        return made;
+    };
+    QStringList written;
+    const auto use = [&](int, MadeStamp&& made) {
+        const QString path = join_path(output_dir, stamp_name(int(written.size()) + 1));
+        write_png_file(made.png, path);
+        written.append(path);
+        if (report)
+            report->cells.append(made.border);
+    };
+    run_in_order<MadeStamp>(cells, threads, make, use);
     if (written.isEmpty())
         return written;
 

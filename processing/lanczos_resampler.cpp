@@ -26,11 +26,14 @@ double lanczos(double x) {
     return LOBES * std::sin(px) * std::sin(px / LOBES) / (px * px);
 }
 
-// Past this many weights a pass's table is not kept: each output pixel's
-// weights are worked out when it is filtered instead. Only a very long side
-// (tens of thousands of pixels shrunk to a sticker) gets there; its table
-// would grow with that side, to gigabytes for a strip millions of pixels long.
-constexpr size_t MAX_TABLE_WEIGHTS = size_t(1) << 19;
+// Past this many weights (16 MB) a pass's table is not kept: each output
+// pixel's weights are worked out when it is filtered instead. The table grows
+// with the long side, to gigabytes for a strip millions of pixels long; every
+// sheet the reader accepts (at most 1000 times as long as high) stays below.
+constexpr size_t MAX_TABLE_WEIGHTS = size_t(1) << 22;
+// Up to this many the table also holds each weight four times over, which
+// the horizontal pass multiplies a whole pixel by in one load.
+constexpr size_t MAX_QUAD_WEIGHTS = size_t(1) << 19;
 
 // The kernel sampled finely, for the weights worked out per pixel: a table
 // lookup with linear interpolation is far cheaper than two sines, and is
@@ -65,7 +68,8 @@ public:
     Taps(int in_size, int out_size, bool quads)
         : in_size_(in_size), scale_(double(in_size) / out_size), widen_(std::max(scale_, 1.0)),
           support_(LOBES * widen_), stride_(int(std::ceil(support_)) * 2 + 2),
-          tabulated_(size_t(out_size) * stride_ <= MAX_TABLE_WEIGHTS), with_quads_(quads),
+          tabulated_(size_t(out_size) * stride_ <= MAX_TABLE_WEIGHTS),
+          with_quads_(quads && (!tabulated_ || size_t(out_size) * stride_ <= MAX_QUAD_WEIGHTS)),
           w_(stride_) {
         if (!tabulated_) {
             weights_.resize(stride_);
@@ -78,7 +82,7 @@ public:
         weights_.assign(size_t(out_size) * stride_, 0.0f);
         for (int i = 0; i < out_size; ++i)
             compute(i, &first_[i], &count_[i], &weights_[size_t(i) * stride_], false);
-        if (quads) {
+        if (with_quads_) {
             quads_.resize(weights_.size() * 4);
             for (size_t i = 0; i < weights_.size(); ++i)
                 std::fill_n(&quads_[i * 4], 4, weights_[i]);
@@ -201,16 +205,25 @@ void filter_pixel(const float* p, const Taps::Window& window, float* dst) {
     const int n = window.count;
 #ifdef RESAMPLER_SSE2
     // Two accumulators halve the chain of dependent additions.
-    const float* w = window.quads;
     __m128 even = _mm_setzero_ps();
     __m128 odd = _mm_setzero_ps();
     int k = 0;
-    for (; k + 1 < n; k += 2, p += 8, w += 8) {
-        even = _mm_add_ps(even, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
-        odd = _mm_add_ps(odd, _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_loadu_ps(p + 4)));
+    if (const float* w = window.quads) {
+        for (; k + 1 < n; k += 2, p += 8, w += 8) {
+            even = _mm_add_ps(even, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
+            odd = _mm_add_ps(odd, _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_loadu_ps(p + 4)));
+        }
+        if (k < n)
+            even = _mm_add_ps(even, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
+    } else {
+        const float* weights = window.weights;
+        for (; k + 1 < n; k += 2, p += 8) {
+            even = _mm_add_ps(even, _mm_mul_ps(_mm_set1_ps(weights[k]), _mm_loadu_ps(p)));
+            odd = _mm_add_ps(odd, _mm_mul_ps(_mm_set1_ps(weights[k + 1]), _mm_loadu_ps(p + 4)));
+        }
+        if (k < n)
+            even = _mm_add_ps(even, _mm_mul_ps(_mm_set1_ps(weights[k]), _mm_loadu_ps(p)));
     }
-    if (k < n)
-        even = _mm_add_ps(even, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
     _mm_storeu_ps(dst, _mm_add_ps(even, odd));
 #else
     const float* w = window.weights;

@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +133,24 @@ void rgb_to_rgbx_row(const uchar* src, size_t width, uchar* dst) {
     }
 }
 
+// A block for a whole picture, freed with std::free. On Linux a large one is
+// aligned to and backed by 2 MB pages where the system allows: filling tens
+// of megabytes 4 KB page by page costs a fault each, which on a virtual
+// machine takes as long as inflating the data.
+void* allocate_pixels(size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    if (size >= 4 * HUGE_PAGE) {
+        const size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* block = std::aligned_alloc(HUGE_PAGE, rounded);
+        if (block)
+            madvise(block, rounded, MADV_HUGEPAGE); // only advice: failure changes nothing
+        return block;
+    }
+#endif
+    return std::malloc(size);
+}
+
 } // namespace
 
 QSize fast_png_size(const QByteArray& file) {
@@ -160,7 +182,7 @@ QImage decode_png_fast(QByteArray file) {
     // malloc, since the buffer becomes the image's pixels and QImage frees it
     // through a cleanup function.
     std::unique_ptr<uchar, decltype(&std::free)> pixels(
-        static_cast<uchar*>(std::malloc(std::max(out_size, raw_size))), &std::free);
+        static_cast<uchar*>(allocate_pixels(std::max(out_size, raw_size))), &std::free);
     if (!pixels)
         throw std::bad_alloc();
     uchar* base = pixels.get();

@@ -153,7 +153,10 @@ QByteArray encode_rgba_png(const QImage& rgba) {
 }
 
 void write_rgba_png(const QImage& rgba, const QString& path) {
-    const QByteArray png = encode_rgba_png(rgba);
+    write_png_file(encode_rgba_png(rgba), path);
+}
+
+void write_png_file(const QByteArray& png, const QString& path) {
     // Not QSaveFile, which syncs every file to disk (more than encoding a
     // stamp costs) and writes through a link at the name.
     if (const QString why = write_file_in_place_of(path, png); !why.isEmpty())

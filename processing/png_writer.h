@@ -11,3 +11,6 @@ QByteArray encode_rgba_png(const QImage& rgba);
 // Writes encode_rgba_png(rgba) to `path`, replacing any file there. The file
 // appears whole or not at all. Throws StampError naming the file on failure.
 void write_rgba_png(const QImage& rgba, const QString& path);
+
+// Writes an encoded PNG to `path` in the same way.
+void write_png_file(const QByteArray& png, const QString& path);

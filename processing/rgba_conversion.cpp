@@ -100,14 +100,22 @@ QImage to_rgba8888(QImage img) {
 }
 
 QImage cut_rgba8888(const QImage& img, const QRect& rect) {
+    QImage out;
+    cut_rgba8888_into(img, rect, out);
+    return out;
+}
+
+void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out) {
     const RowConverter convert = fast_converter(img.format());
-    if (!convert)
-        return convert_in_strips(img.copy(rect));
-    QImage out(rect.size(), QImage::Format_RGBA8888);
+    if (!convert) {
+        out = convert_in_strips(img.copy(rect));
+        return;
+    }
+    if (out.size() != rect.size() || out.format() != QImage::Format_RGBA8888 || !out.isDetached())
+        out = QImage(rect.size(), QImage::Format_RGBA8888);
     if (out.isNull())
-        return out;
+        return;
     const int offset = rect.x() * img.depth() / 8;
     for (int y = 0; y < rect.height(); ++y)
         convert(img.constScanLine(rect.y() + y) + offset, rect.width(), out.scanLine(y));
-    return out;
 }

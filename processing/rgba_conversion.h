@@ -11,3 +11,8 @@ QImage to_rgba8888(QImage img);
 // The rectangle `rect` (inside `img`) cut out and converted as above in one
 // pass, without an intermediate copy in the source format.
 QImage cut_rgba8888(const QImage& img, const QRect& rect);
+
+// The same cut into `out`, whose pixels are reused when it already has the
+// rectangle's size and format and shares them with no other image; `out` is
+// null when the pixels cannot be allocated.
+void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out);

@@ -390,10 +390,12 @@ void FitTest::long_strips_shrink_as_the_kernel_says_data() {
     QTest::newRow("9 x 3000") << QSize(9, 3000);
     QTest::newRow("200000 x 4") << QSize(200000, 4);
     QTest::newRow("4 x 200000") << QSize(4, 200000);
+    QTest::newRow("1000000 x 2") << QSize(1000000, 2);
+    QTest::newRow("2 x 1000000") << QSize(2, 1000000);
 }
 
-// Strips whose long side is tens of thousands of pixels are shrunk exactly
-// as short ones are: each output pixel the kernel's weighted mean of its
+// Strips whose long side is hundreds of thousands of pixels are shrunk
+// exactly as short ones are: each output pixel the kernel's weighted mean of its
 // window, premultiplied, within rounding.
 void FitTest::long_strips_shrink_as_the_kernel_says() {
     QFETCH(QSize, size);
@@ -432,10 +434,10 @@ void FitTest::long_strips_shrink_as_the_kernel_says() {
                 }
             }
             const Rgba got = pixel_at(out, at.x() + ox, at.y() + oy);
-            const Rgba expected{int(std::lround(acc[0] * 255.0 / acc[3])),
-                                int(std::lround(acc[1] * 255.0 / acc[3])),
-                                int(std::lround(acc[2] * 255.0 / acc[3])),
-                                int(std::lround(acc[3]))};
+            // The kernel's negative lobes may ring past the byte range.
+            const auto byte = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+            const Rgba expected{byte(acc[0] * 255.0 / acc[3]), byte(acc[1] * 255.0 / acc[3]),
+                                byte(acc[2] * 255.0 / acc[3]), byte(acc[3])};
             if (std::abs(got.r - expected.r) > 1 || std::abs(got.g - expected.g) > 1 ||
                 std::abs(got.b - expected.b) > 1 || std::abs(got.a - expected.a) > 1) {
                 QFAIL(qPrintable(QStringLiteral("output pixel (%1, %2) is %3, expected %4")
