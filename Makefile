@@ -46,7 +46,9 @@ test: build sanitize-build fuzz-build
 fuzz: fuzz-build
 	FUZZ_BUILD_DIR=$(abspath $(FUZZ_DIR)) scripts/run-fuzzers $(FUZZ_SECONDS)
 
-demo: build
+# The CLI alone: the tests' programs are not needed to make a package.
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill-cli -- --no-print-directory
 	@mkdir -p $(DEMO_DIR)
 	@cd $(DEMO_DIR) && $(abspath $(CLI)) $(abspath $(SAMPLE)) > stamps.txt
 	@folder="$(abspath $(DEMO_DIR))/$$(dirname "$$(head -n 1 $(DEMO_DIR)/stamps.txt)")"; \
