@@ -10,12 +10,15 @@
 #include "swatch_style.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -26,8 +29,23 @@ constexpr int MIN_WIDTH = 1100;
 constexpr int MIN_HEIGHT = 850;
 constexpr int RIGHT_PANEL_WIDTH = 320;
 constexpr RgbTriple DEFAULT_KEY_COLOUR{0, 255, 0};
-// A Windows path, kept as it is on every platform.
-const QString DEFAULT_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+// The long-standing default on Windows machines that have a G: drive.
+const QString WINDOWS_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+const QString OUTPUT_FOLDER_NAME = u"LINE-STAMP"_s;
+
+// Where packages go until the user picks a folder: the Windows default where
+// it can exist, else LINE-STAMP in the user's Pictures (the home folder when
+// the desktop names none), which every platform has.
+QString default_output_dir() {
+#ifdef Q_OS_WIN
+    if (QFileInfo(u"G:/"_s).isDir())
+        return WINDOWS_OUTPUT_DIR;
+#endif
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath();
+    return QDir::toNativeSeparators(QDir(pictures).filePath(OUTPUT_FOLDER_NAME));
+}
 
 QLabel* make_footer() {
     auto* footer = new QLabel(COPYRIGHT);
@@ -47,7 +65,7 @@ LineStampApp::LineStampApp() : QMainWindow(nullptr) {
     processor = std::make_unique<LineStampProcessor>();
     selected_image_path.reset();
     target_color = DEFAULT_KEY_COLOUR;
-    output_dir = DEFAULT_OUTPUT_DIR;
+    output_dir = default_output_dir();
     history.clear();
     history_file = history_file_path();
     // Read before any widget exists; a file that cannot be read leaves it empty.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history.h"
+#include "history_card.h"
 #include "image_processor.h"
 
 #include <QMainWindow>
@@ -45,6 +46,9 @@ public:
     // Whether runs key with clean edges rather than the exact key colour; kept
     // in the user's settings and read at each run.
     bool clean_edges = false;
+    // Shows a package folder in the desktop's file manager, after a run and
+    // from the history's buttons; tests put a recorder in its place.
+    FolderOpener open_folder = open_package_folder;
 
     QWidget* container = nullptr;
     QVBoxLayout* main_layout = nullptr;

@@ -22,11 +22,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#ifdef Q_OS_WIN
-#include <QDesktopServices>
-#include <QUrl>
-#endif
-
 #include <exception>
 #include <utility>
 
@@ -59,13 +54,6 @@ bool clean_edges_would_key(RgbTriple background, RgbTriple key) {
     }
     return true;
 }
-
-#ifdef Q_OS_WIN
-void open_folder(const QString& path) {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw StampError(u"Cannot open the folder \"%1\"."_s.arg(path));
-}
-#endif
 
 } // namespace
 
@@ -107,9 +95,7 @@ void LineStampApp::run_process() {
         btn_run->setText(DONE_CAPTION);
         // Before the folder opens, so that the note is not hidden behind it.
         warn_if_background_missed(report);
-#ifdef Q_OS_WIN
         open_folder(package_folder);
-#endif
     } catch (const StampError& error) {
         show_run_failure(error.description());
     } catch (const std::exception& error) {

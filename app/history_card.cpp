@@ -34,11 +34,9 @@ void clear_layout(QVBoxLayout* layout) {
 } // namespace
 
 void open_package_folder(const QString& folder) {
-#ifdef Q_OS_WIN
+    // Where no file manager answers (a bare desktop, a server) nothing is
+    // said: the package is made all the same, and the window names its folder.
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 HistoryPanel create_history_panel(QBoxLayout* panel_layout) {

@@ -14,8 +14,8 @@ class QWidget;
 // What a card's button does with its entry's package folder.
 using FolderOpener = std::function<void(const QString& folder)>;
 
-// Shows the folder in the system's file browser on Windows; elsewhere the
-// history's buttons have nothing to open with, so this does nothing.
+// Shows the folder in the desktop's file manager, quietly doing nothing where
+// none answers.
 void open_package_folder(const QString& folder);
 
 // The widgets of the right panel that the window keeps.

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +32,18 @@ namespace {
 
 const QString RUN_CAPTION = u"LINEスタンプ用パッケージ生成"_s;
 const QString DONE_CAPTION = u"生成完了！フォルダを開く"_s;
-const QString DEFAULT_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+const QString WINDOWS_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
+
+// The output folder a window starts with on this machine.
+QString expected_default_output_dir() {
+#ifdef Q_OS_WIN
+    if (QFileInfo::exists(u"G:/"_s))
+        return WINDOWS_OUTPUT_DIR;
+#endif
+    return QDir::toNativeSeparators(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+            .filePath(u"LINE-STAMP"_s));
+}
 const QColor KEY_GREEN(0, 255, 0);
 
 // A sheet of `cols` x 2 flat blocks of distinct colours: 3:1 with 6 columns,
@@ -97,6 +109,7 @@ private:
     TemporaryHome home;
     std::unique_ptr<QTemporaryDir> scratch;
     std::unique_ptr<LineStampApp> app;
+    QStringList opened; // the folders the window would have shown
 };
 
 void TestMainWindow::initTestCase() {
@@ -108,7 +121,9 @@ void TestMainWindow::init() {
     QVERIFY(scratch->isValid());
     // The built-in output folder is a relative name here: keep it in scratch.
     QVERIFY(QDir::setCurrent(scratch->path()));
+    opened.clear();
     app = std::make_unique<LineStampApp>();
+    record_opened_folders(*app, &opened);
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
 }
@@ -210,7 +225,7 @@ void TestMainWindow::settings_cells_data() {
                           << QString();
     QTest::newRow("folder button")
         << 4 << 0 << 1 << u"QPushButton"_s << u"出力先フォルダ"_s << QString();
-    QTest::newRow("folder label") << 4 << 1 << 2 << u"QLabel"_s << DEFAULT_OUTPUT_DIR
+    QTest::newRow("folder label") << 4 << 1 << 2 << u"QLabel"_s << expected_default_output_dir()
                                   << u"color: #7f8c8d; font-size: 11px;"_s;
 }
 
@@ -381,26 +396,27 @@ void TestMainWindow::run_failure_shows_critical() {
     }
 }
 
+// Until a folder is chosen, packages go to LINE-STAMP in the user's
+// Pictures (the old Windows default only where its drive exists), which the
+// label shows; the finished package is shown in the file manager.
 void TestMainWindow::run_into_default_folder() {
     const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
     QVERIFY(choose_image(*app, sheet));
-    QCOMPARE(app->output_dir, DEFAULT_OUTPUT_DIR);
-#ifdef Q_OS_WIN
-    if (QFileInfo::exists(u"G:/"_s))
-        QSKIP("this machine has a drive G:");
-    SeenDialog seen;
-    QVERIFY(click(app->btn_run, confirm(), &seen));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.text.section(u'\n', 0, 0), u"処理中にエラーが発生しました:"_s);
-#else
-    // No drives here: the name is one relative folder, backslashes and all.
+    const QString expected = QDir::fromNativeSeparators(expected_default_output_dir());
+    QCOMPARE(app->output_dir, expected_default_output_dir());
+    QCOMPARE(app->lbl_output_path->text(), app->output_dir);
+    // Below this test's home, not somewhere named after a drive letter.
+    QVERIFY2(expected.startsWith(home.path() + u'/') || expected == WINDOWS_OUTPUT_DIR,
+             qPrintable(expected));
+
     QVERIFY(click_without_dialog(app->btn_run));
-    QCOMPARE(entries(scratch->path()), QStringList({DEFAULT_OUTPUT_DIR, u"sheet.png"_s}));
-    const QStringList packages = entries(scratch->filePath(DEFAULT_OUTPUT_DIR));
+    QCOMPARE(app->btn_run->text(), DONE_CAPTION);
+    const QStringList packages = entries(expected);
     QCOMPARE(packages.size(), 1);
     QVERIFY(packages.first().startsWith(u"LINE_STAMP_"_s));
-    QCOMPARE(app->btn_run->text(), DONE_CAPTION);
-#endif
+    QCOMPARE(entries(QDir(expected).filePath(packages.first())), package_files(8));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(QDir::fromNativeSeparators(opened.first()), QDir(expected).filePath(packages.first()));
 }
 
 void TestMainWindow::cancelled_dialogs_change_nothing_data() {

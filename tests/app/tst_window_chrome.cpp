@@ -64,6 +64,7 @@ private:
 
     TemporaryHome home;
     std::unique_ptr<LineStampApp> app;
+    QStringList opened; // the folders the window would have shown
 };
 
 void TestWindowChrome::initTestCase() {
@@ -74,6 +75,7 @@ void TestWindowChrome::initTestCase() {
 
 void TestWindowChrome::init() {
     app = std::make_unique<LineStampApp>();
+    record_opened_folders(*app, &opened);
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
 }

@@ -104,10 +104,6 @@ char* toString(const HistoryEntry& entry) {
 class TestWindowHistory : public QObject {
     Q_OBJECT
 
-public slots:
-    // Stands in for the system's file browser while a card's button is clicked.
-    void record_opened(const QUrl& url) { opened.append(url.toLocalFile()); }
-
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -135,7 +131,7 @@ private:
     std::unique_ptr<QTemporaryDir> scratch;
     QString out;
     std::unique_ptr<LineStampApp> app;
-    QStringList opened;
+    QStringList opened; // the folders the window would have shown
 };
 
 void TestWindowHistory::initTestCase() {
@@ -166,6 +162,7 @@ void TestWindowHistory::cleanup() {
 // A new window on the current HOME, its output folder set to `out`.
 bool TestWindowHistory::start() {
     app = std::make_unique<LineStampApp>();
+    record_opened_folders(*app, &opened);
     app->show();
     return QTest::qWaitForWindowExposed(app.get()) && choose_output_dir(*app, out);
 }
@@ -202,16 +199,11 @@ void TestWindowHistory::first_run_on_empty_history() {
     auto* button = cards(*app).first()->findChild<QPushButton*>();
     QVERIFY(button);
     QCOMPARE(button->text(), u"フォルダを開く"_s);
-    // Windows shows the folder in its file browser; elsewhere a click does nothing.
-    QDesktopServices::setUrlHandler(u"file"_s, this, "record_opened");
-    const bool quiet = click_without_dialog(button);
-    QDesktopServices::unsetUrlHandler(u"file"_s);
-    QVERIFY(quiet);
-#ifdef Q_OS_WIN
-    QCOMPARE(opened, QStringList{QDir::fromNativeSeparators(package)});
-#else
-    QCOMPARE(opened, QStringList());
-#endif
+    // The run showed its package, and the card's button shows it again.
+    QCOMPARE(opened, QStringList{package});
+    opened.clear();
+    QVERIFY(click_without_dialog(button));
+    QCOMPARE(opened, QStringList{package});
 }
 
 void TestWindowHistory::eleven_runs_keep_ten() {

@@ -98,6 +98,7 @@ private:
     TemporaryHome home;
     std::unique_ptr<QTemporaryDir> scratch;
     std::unique_ptr<LineStampApp> app;
+    QStringList opened; // the folders the window would have shown
 };
 
 void TestWindowKeying::initTestCase() {
@@ -114,6 +115,7 @@ void TestWindowKeying::init() {
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch->isValid());
     app = std::make_unique<LineStampApp>();
+    record_opened_folders(*app, &opened);
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
 }

@@ -42,6 +42,12 @@ inline QStringList package_files(int stamps) {
     return names;
 }
 
+// Stands in for the desktop's file manager, so that no test opens one: the
+// folders the window would show are recorded in `opened`.
+inline void record_opened_folders(LineStampApp& app, QStringList* opened) {
+    app.open_folder = [opened](const QString& folder) { opened->append(folder); };
+}
+
 inline QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
