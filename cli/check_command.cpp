@@ -37,6 +37,7 @@ CliCommand read_check_command(const QStringList& arguments) {
 
     CliCommand command;
     command.usage = parser.helpText();
+    command.help_hint = QStringLiteral("panelquill-cli check --help");
     if (!parser.parse(arguments)) {
         command.problem = parser.errorText();
         return command;

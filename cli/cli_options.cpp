@@ -223,6 +223,7 @@ CliCommand read_command_line(const QStringList& arguments) {
     Parser p;
     CliCommand command;
     command.usage = p.parser.helpText();
+    command.help_hint = QStringLiteral("panelquill-cli --help");
     // parse() rather than process(): process() exits on its own with status 1,
     // and bad usage here exits with 2.
     if (!p.parser.parse(arguments)) {

@@ -30,7 +30,8 @@ struct CliCommand {
     CliOptions options; // for Run
     QString check_path; // for Check: the package folder or upload ZIP
     QString problem;    // for BadUsage: what is wrong, in one sentence
-    QString usage;      // the help text, for ShowHelp and BadUsage
+    QString usage;      // the help text, for ShowHelp
+    QString help_hint;  // for BadUsage: the command that shows the help
 };
 
 // Reads the program's arguments (the program name first, as

@@ -35,8 +35,10 @@ int main(int argc, char* argv[]) {
                   QCoreApplication::applicationVersion());
         return 0;
     case CliAction::BadUsage:
-        print_err(command.problem + u'\n');
-        print_err(command.usage.trimmed());
+        // The reason and where the help is, as command-line tools do: the
+        // whole help would bury the reason.
+        print_err(command.problem);
+        print_err(QStringLiteral("Try '%1'.").arg(command.help_hint));
         return EXIT_BAD_USAGE;
     case CliAction::Check:
         return check_package(command.check_path);

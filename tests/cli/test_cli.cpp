@@ -172,7 +172,9 @@ void CliTest::bad_usage() {
     QCOMPARE(run.exit_code, 2);
     QCOMPARE(run.out_lines, QStringList());
     QVERIFY(!run.err.startsWith(QStringLiteral("Usage:")));
-    QVERIFY(run.err.contains(QStringLiteral("\nUsage: ")));
+    QVERIFY2(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli --help'.\n")),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 2); // the reason and the hint, not the whole help
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 

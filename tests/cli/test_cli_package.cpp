@@ -272,7 +272,8 @@ void CliPackageTest::zip_bad_usage() {
     const CliRun run = run_cli(arguments, dir.path());
     QCOMPARE(run.exit_code, 2);
     QCOMPARE(run.out_lines, QStringList());
-    QVERIFY(run.err.contains(QStringLiteral("\nUsage: ")));
+    QVERIFY2(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli --help'.\n")),
+             qPrintable(run.err));
     QCOMPARE(folder_entries(dir.path()), (QStringList{"a.png", "b.png"}));
 }
 
@@ -450,7 +451,8 @@ void CliPackageTest::check_bad_usage() {
     const CliRun run = run_cli(arguments, dir.path());
     QCOMPARE(run.exit_code, 2);
     QCOMPARE(run.out_lines, QStringList());
-    QCOMPARE(run.err.contains(QStringLiteral("\nUsage: ")), usage);
+    QCOMPARE(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli check --help'.\n")), usage);
+    QVERIFY(!run.err.contains(QStringLiteral("Usage: ")));
     if (!usage)
         QVERIFY2(run.err.startsWith(QStringLiteral("error: ")), qPrintable(run.err));
 }
@@ -651,7 +653,8 @@ void CliPackageTest::clean_edges_needs_a_key() {
     QVERIFY2(run.err.startsWith(QStringLiteral("--clean-edges needs a key colour; it cannot be "
                                                "used with --no-key.\n")),
              qPrintable(run.err));
-    QVERIFY(run.err.contains(QStringLiteral("\nUsage: ")));
+    QVERIFY2(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli --help'.\n")),
+             qPrintable(run.err));
     QCOMPARE(folder_entries(dir.path()), QStringList{"s.png"});
 }
 
