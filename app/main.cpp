@@ -3,6 +3,7 @@
 #include "memory_reuse.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     keep_freed_memory_for_reuse();
@@ -11,6 +12,13 @@ int main(int argc, char* argv[]) {
     // user's configuration (the registry on Windows).
     QApplication::setOrganizationName(PROJECT_NAME);
     QApplication::setApplicationName(APP_NAME);
+    // The icon of every window, in the sizes rendered for the icon theme; the
+    // desktop entry's name lets a Wayland desktop match the window to it.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/panelquill-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vorlindek.Panelquill"));
     LineStampApp window;
     window.show();
     return app.exec();
