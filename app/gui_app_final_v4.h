@@ -74,6 +74,9 @@ public:
     void save_history();
     void add_to_history(const QString& source, const QString& output);
     void update_history_display();
+    // Chooses the sheet at `path` and previews it, as the file dialog does;
+    // false (after saying why) when it cannot be read.
+    bool load_sheet(const QString& path);
 
 public slots:
     void select_image();
@@ -97,6 +100,7 @@ private:
     void build_preview();
     void build_run_button();
     void load_settings();
+    QSize preview_bound() const;
     KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);
     void show_run_failure(const QString& description);

@@ -21,8 +21,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString ERROR_TITLE = u"エラー"_s;
+const QString SHEET_UNREADABLE_TEXT = u"この画像は読み込めません:\n"_s;
 
 // Named after the local time to the second; a run whose name is taken (two
 // runs in the same second, or a folder someone else made) gets a suffix.
@@ -65,9 +68,37 @@ void LineStampApp::select_image() {
         u"Images (*.png *.jpg *.jpeg *.bmp);;WebP, GIF (*.webp *.gif)"_s);
     if (path.isEmpty())
         return;
+    load_sheet(path);
+}
+
+// A sheet the run would refuse is named at once, with the processor's
+// reason, and the previous choice stays.
+bool LineStampApp::load_sheet(const QString& path) {
+    QImage preview;
+    try {
+        processor->check_sheet(path);
+        preview = read_sheet_preview(path, preview_bound());
+        if (preview.isNull())
+            processor->read_sheet(path); // only to learn why: it throws
+    } catch (const StampError& error) {
+        QMessageBox::warning(this, ERROR_TITLE, SHEET_UNREADABLE_TEXT + error.description());
+        return false;
+    } catch (const std::bad_alloc&) {
+        QMessageBox::warning(this, ERROR_TITLE,
+                             SHEET_UNREADABLE_TEXT +
+                                 u"Not enough memory to read \"%1\""_s.arg(path));
+        return false;
+    }
     selected_image_path = path;
-    preview_fitter->show_picture(QPixmap(path));
+    preview_fitter->show_picture(QPixmap::fromImage(preview));
     btn_run->setText(RUN_CAPTION);
+    return true;
+}
+
+// The preview is never shown larger than the screens together.
+QSize LineStampApp::preview_bound() const {
+    const QScreen* here = screen();
+    return here ? here->virtualSize() : QSize(4096, 4096);
 }
 
 void LineStampApp::select_output_dir() {

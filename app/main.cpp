@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     keep_freed_memory_for_reuse();
@@ -21,5 +22,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vorlindek.Panelquill"));
     LineStampApp window;
     window.show();
+    // `panelquill SHEET`, as the desktop entry opens a file: the sheet is
+    // chosen once the window is up, so that a refusal shows over it.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        const QString sheet = arguments.at(1);
+        QTimer::singleShot(0, &window, [&window, sheet] { window.load_sheet(sheet); });
+    }
     return app.exec();
 }

@@ -1,6 +1,9 @@
 #include "preview_fitter.h"
 
+#include "image_reader.h"
+
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QScreen>
 
@@ -20,6 +23,18 @@ QPixmap at_most_screen_size(const QPixmap& picture, const QLabel& label) {
 }
 
 } // namespace
+
+QImage read_sheet_preview(const QString& path, const QSize& bound) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false); // as the processor reads it
+    // Qt's default limit (128 MB) would refuse sheets the run accepts; a
+    // format without scaled decoding is read whole and then shrunk.
+    reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
 
 PreviewFitter::PreviewFitter(QLabel* label) : QObject(label), label(label) {
     label->installEventFilter(this);

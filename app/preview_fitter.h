@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 
 #include <optional>
 
 class QLabel;
+class QSize;
+class QString;
+
+// The sheet image at `path` decoded for the preview: no larger than `bound`
+// (decoded at that scale where the format allows, as JPEG does), whatever
+// the sheet's size up to the processor's limit. Null when it cannot be read.
+QImage read_sheet_preview(const QString& path, const QSize& bound);
 
 // Keeps the chosen sheet image and shows it in the preview label scaled to
 // fit the label, again whenever the label changes size, so that the picture

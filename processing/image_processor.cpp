@@ -108,6 +108,10 @@ QImage LineStampProcessor::read_sheet(const QString& image_path) const {
     return read_image(image_path, QStringLiteral("sheet image"));
 }
 
+void LineStampProcessor::check_sheet(const QString& image_path) const {
+    check_image_file(image_path, QStringLiteral("sheet image"));
+}
+
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,

@@ -92,6 +92,11 @@ public:
     // StampError when it cannot be read.
     QImage read_sheet(const QString& image_path) const;
 
+    // Throws the StampError read_sheet would throw before decoding (a file
+    // that cannot be opened, in another format, cut short, too large or too
+    // thin); quick for a sheet of any size.
+    void check_sheet(const QString& image_path) const;
+
     // split_image for a sheet that read_sheet has decoded already, so that the
     // caller can look at it first without decoding it twice; `image_path`
     // names it in messages. With a `report`, also tells what keying did.

@@ -194,15 +194,19 @@ QImage read_fast_png(QIODevice& device, const QString& what, const QString& path
     }
 }
 
-QImage decode(QIODevice& device, const QString& what, const QString& path) {
-    if (QImage fast = read_fast_png(device, what, path); !fast.isNull())
-        return fast;
-    if (!device.seek(0))
-        fail(what, path, device.errorString());
+// Everything that can be told before the pixels are decoded: a file cut
+// short, a format not taken, a picture too large or too thin. `reader` is
+// left ready to decode; the size it declares (invalid when it declares none)
+// is returned.
+QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QString& what,
+                            const QString& path) {
+    if (const QByteArray head = device.peek(64); head.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (const QSize size = fast_png_size(head); size.isValid())
+            check_size(size, what, path);
+    }
     if (bmp_cut_short(device))
         fail(what, path, QStringLiteral("the image is damaged (the file is cut short)"));
-
-    QImageReader reader(&device);
+    reader.setDevice(&device);
     reader.setAutoTransform(false);
     if (!reader.canRead())
         fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
@@ -214,6 +218,16 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
     check_gif_sizes(device, what, path);
     const QSize size = reader.size();
     check_size(size, what, path);
+    return size;
+}
+
+QImage decode(QIODevice& device, const QString& what, const QString& path) {
+    if (QImage fast = read_fast_png(device, what, path); !fast.isNull())
+        return fast;
+    if (!device.seek(0))
+        fail(what, path, device.errorString());
+    QImageReader reader;
+    const QSize size = check_before_decoding(device, reader, what, path);
     // Room for the largest accepted picture even at 16 bits per channel; the
     // pixel count above is the limit that counts.
     reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
@@ -286,4 +300,16 @@ QImage read_image(const QString& path, const QString& what) {
     } catch (const std::bad_alloc&) {
         fail_memory(what, path, QSize());
     }
+}
+
+void check_image_file(const QString& path, const QString& what) {
+    if (QFileInfo(path).isDir())
+        fail(what, path, QStringLiteral("it is a folder, not a file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(what, path, file.errorString());
+    if (file.isSequential())
+        return; // a pipe is read once, when it is decoded
+    QImageReader reader;
+    check_before_decoding(file, reader, what, path);
 }

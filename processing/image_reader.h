@@ -22,3 +22,9 @@ constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 // "sheet image") when it cannot be opened, is no image or one in another
 // format, is damaged, is too large or too thin, or memory runs out.
 QImage read_image(const QString& path, const QString& what);
+
+// What read_image would refuse before decoding a single pixel (a file that
+// cannot be opened, is no image or one in another format, is cut short, too
+// large or too thin), thrown the same way; quick on a sheet of any size. A
+// file that passes may still be damaged inside.
+void check_image_file(const QString& path, const QString& what);

@@ -5,6 +5,7 @@
 #include "app_constants.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
+#include "png_writer.h"
 #include "temporary_home.h"
 #include "window_driver.h"
 
@@ -24,6 +25,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QtEndian>
+
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +106,9 @@ private slots:
     void picked_key_colour_reaches_the_run();
     void pick_matches_display_data();
     void pick_matches_display();
+    void large_sheet_previewed_and_picked();
+    void unreadable_sheet_named_at_once_data();
+    void unreadable_sheet_named_at_once();
 
 private:
     QFrame* settings_frame() const;
@@ -345,38 +352,34 @@ void TestMainWindow::run_writes_package() {
 }
 
 void TestMainWindow::run_failure_shows_critical_data() {
-    QTest::addColumn<bool>("sheet_is_image");
+    QTest::addColumn<bool>("sheet_spoiled");
     QTest::addColumn<bool>("folder_blocked");
 
-    QTest::newRow("sheet is no image") << false << false;
-    QTest::newRow("folder cannot be made") << true << true;
+    QTest::newRow("sheet no image any more") << true << false;
+    QTest::newRow("folder cannot be made") << false << true;
 }
 
 void TestMainWindow::run_failure_shows_critical() {
-    QFETCH(bool, sheet_is_image);
+    QFETCH(bool, sheet_spoiled);
     QFETCH(bool, folder_blocked);
 
-    QString sheet = scratch->filePath(u"sheet.png"_s);
-    if (sheet_is_image) {
-        QVERIFY(!save_grid_sheet(sheet, 3, 3).isEmpty());
-    } else {
-        QFile text(sheet);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("not a picture\n");
-    }
+    const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
+    QVERIFY(!sheet.isEmpty());
     const QString out = scratch->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(out));
     QVERIFY(choose_image(*app, sheet));
     QVERIFY(choose_output_dir(*app, out));
+    if (sheet_spoiled) {
+        // Overwritten after it was chosen: the run reads it again.
+        QFile text(sheet);
+        QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        text.write("not a picture\n");
+    }
     if (folder_blocked) {
         // A file where the chosen folder was: no package folder can go inside.
         QVERIFY(QDir().rmdir(out));
         QFile blocker(out);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
-    if (!sheet_is_image) {
-        QVERIFY(app->preview_label->pixmap().isNull());
-        QVERIFY(app->preview_label->text().isEmpty());
     }
 
     SeenDialog seen;
@@ -389,7 +392,7 @@ void TestMainWindow::run_failure_shows_critical() {
     QVERIFY2(lines.size() == 2 && !lines.last().isEmpty(), qPrintable(seen.text));
     QCOMPARE(app->btn_run->text(), RUN_CAPTION);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    if (!sheet_is_image) {
+    if (sheet_spoiled) {
         // The package folder is made before the sheet is read, and goes again
         // when the run wrote nothing into it.
         QCOMPARE(entries(out), QStringList());
@@ -594,6 +597,91 @@ void TestMainWindow::pick_matches_display() {
                                         : QPoint(drawn.left() - 3, label->height() / 2);
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, band);
     QCOMPARE(colour_of(app->target_color), KEY_GREEN);
+}
+
+// A sheet far above Qt's default decoding limit is previewed, scaled down,
+// and a press still picks the colour under the pointer.
+void TestMainWindow::large_sheet_previewed_and_picked() {
+    constexpr int SIDE = 8192;
+    const QColor quadrants[2][2] = {{QColor(200, 30, 40), QColor(20, 60, 220)},
+                                    {QColor(250, 200, 0), QColor(90, 0, 120)}};
+    QImage sheet(SIDE, SIDE, QImage::Format_RGBA8888);
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            const QRgb colour = quadrants[row][col].rgba();
+            for (int y = row * SIDE / 2; y < (row + 1) * SIDE / 2; ++y) {
+                auto* line = reinterpret_cast<quint32*>(sheet.scanLine(y));
+                const quint32 rgba = qToBigEndian((colour << 8) | 0xff);
+                std::fill(line + col * SIDE / 2, line + (col + 1) * SIDE / 2, rgba);
+            }
+        }
+    }
+    const QString path = scratch->filePath(u"large.png"_s);
+    write_rgba_png(sheet, path);
+    sheet = QImage();
+
+    QVERIFY(choose_image(*app, path));
+    ClickableLabel* label = app->preview_label;
+    QTRY_VERIFY(!label->pixmap().isNull());
+    const QSize shown = label->pixmap().size();
+    QVERIFY(shown.width() <= label->width() && shown.height() <= label->height());
+    QCOMPARE(shown.width(), shown.height());
+
+    const QRect drawn =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, shown, label->contentsRect());
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            const QPoint press = drawn.topLeft() + QPoint(drawn.width() * (1 + 2 * col) / 4,
+                                                          drawn.height() * (1 + 2 * row) / 4);
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, press);
+            QCOMPARE(colour_of(app->target_color), quadrants[row][col]);
+        }
+    }
+}
+
+void TestMainWindow::unreadable_sheet_named_at_once_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("text") << QByteArray("just some words\n")
+                          << u"it is not an image in a format that can be read"_s;
+    QTest::newRow("TIFF") << QByteArray("II*\0\x08\0\0\0\0\0", 10) << u"its format is TIFF"_s;
+    QTest::newRow("PNG too large")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"
+                      "\0\0\x50\0\0\0\x50\0\x08\x06\0\0\0\x60\xe0\x48\x81",
+                      33)
+        << u"20480 x 20480"_s;
+    QTest::newRow("PNG cut short")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)
+        << u"damaged"_s;
+}
+
+// A sheet the run would refuse is named when it is chosen, with the run's
+// reason, and the sheet chosen before it stays.
+void TestMainWindow::unreadable_sheet_named_at_once() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    const QString good = save_grid_sheet(scratch->filePath(u"good.png"_s), 3, 3);
+    QVERIFY(choose_image(*app, good));
+    const QImage shown_before = app->preview_label->pixmap().toImage();
+    QVERIFY(!shown_before.isNull());
+
+    const QString bad = scratch->filePath(u"bad.png"_s);
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    SeenDialog seen;
+    bool loaded = true;
+    QVERIFY(answering([&] { loaded = app->load_sheet(bad); }, confirm(), &seen));
+    QVERIFY(!loaded);
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.title, u"エラー"_s);
+    QVERIFY2(seen.text.startsWith(u"この画像は読み込めません:\n"_s), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(bad) && seen.text.contains(reason), qPrintable(seen.text));
+    QCOMPARE(app->selected_image_path, good);
+    QCOMPARE(app->preview_label->pixmap().toImage(), shown_before);
 }
 
 QTEST_MAIN(TestMainWindow)
