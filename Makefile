@@ -9,8 +9,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CLI := $(BUILD_DIR)/cli/panelquill-cli
 SAMPLE := examples/sample_sheet.png
 DEMO_DIR ?= demo-output
+# Where `make install` puts the programs, and a staging root before it.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run install package clean
 
 all: build
 
@@ -71,6 +74,18 @@ bench-quality: build
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill -- --no-print-directory
 	$(BUILD_DIR)/app/panelquill
+
+# The two programs, the desktop entry, the icons, the metainfo file and the
+# man page, under $(DESTDIR)$(PREFIX).
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill panelquill-cli -- --no-print-directory
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, panelquill_<version>_<arch>.deb, into this folder.
+package: build
+	@rm -rf $(BUILD_DIR)/package
+	cd $(BUILD_DIR) && cpack -G DEB -B package
+	cp $(BUILD_DIR)/package/panelquill_*.deb .
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
