@@ -281,14 +281,20 @@ QByteArray read_stream(QFile& file, const QString& what, const QString& path) {
     return bytes;
 }
 
+// Opens `file` for reading, or throws saying why not.
+void open_image_file(QFile& file, const QString& what) {
+    const QString path = file.fileName();
+    if (QFileInfo(path).isDir())
+        fail(what, path, QStringLiteral("it is a folder, not a file"));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(what, path, file.errorString());
+}
+
 } // namespace
 
 QImage read_image(const QString& path, const QString& what) {
-    if (QFileInfo(path).isDir())
-        fail(what, path, QStringLiteral("it is a folder, not a file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(what, path, file.errorString());
+    open_image_file(file, what);
     try {
         if (!file.isSequential())
             return decode(file, what, path);
@@ -303,11 +309,8 @@ QImage read_image(const QString& path, const QString& what) {
 }
 
 void check_image_file(const QString& path, const QString& what) {
-    if (QFileInfo(path).isDir())
-        fail(what, path, QStringLiteral("it is a folder, not a file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(what, path, file.errorString());
+    open_image_file(file, what);
     if (file.isSequential())
         return; // a pipe is read once, when it is decoded
     QImageReader reader;
