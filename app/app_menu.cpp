@@ -15,6 +15,20 @@ namespace {
 
 const auto MENU_BAR_STYLE =
     QStringLiteral("background-color: #f8f9fa; border-bottom: 1px solid #dee2e6;");
+// The menus would inherit the bar's near-white background for their
+// highlighted entry too, under the style's white highlighted text; each menu
+// states its own colours.
+const auto MENU_STYLE =
+    QStringLiteral("QMenu { background-color: white; border: 1px solid #bdc3c7; padding: 4px 0px; }"
+                   " QMenu::item { color: #2c3e50; padding: 5px 24px 5px 28px; }"
+                   " QMenu::item:selected { background-color: #3498db; color: white; }"
+                   " QMenu::item:disabled { color: #95a5a6; }");
+
+QMenu* add_menu(QMenuBar* menu_bar, const QString& title) {
+    QMenu* menu = menu_bar->addMenu(title);
+    menu->setStyleSheet(MENU_STYLE);
+    return menu;
+}
 
 void add_entry(QMenu* menu, QMainWindow* window, const QString& text,
                const std::function<void()>& handler) {
@@ -29,10 +43,10 @@ QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers) {
     auto* menu_bar = new QMenuBar;
     menu_bar->setStyleSheet(MENU_BAR_STYLE);
 
-    QMenu* prompt_menu = menu_bar->addMenu(PROMPT_MENU_TITLE);
+    QMenu* prompt_menu = add_menu(menu_bar, PROMPT_MENU_TITLE);
     add_entry(prompt_menu, window, COPY_ACTION_TEXT, handlers.copy_prompt);
 
-    QMenu* help_menu = menu_bar->addMenu(HELP_MENU_TITLE);
+    QMenu* help_menu = add_menu(menu_bar, HELP_MENU_TITLE);
     add_entry(help_menu, window, ABOUT_TITLE, handlers.show_about);
     add_entry(help_menu, window, DISCLAIMER_TITLE, handlers.show_disclaimer);
     add_entry(help_menu, window, ENVIRONMENT_TITLE, handlers.show_environment);
@@ -41,7 +55,7 @@ QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers) {
 
 QAction* add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool clean_edges,
                            const std::function<void(bool)>& set_clean_edges) {
-    QMenu* settings_menu = menu_bar->addMenu(SETTINGS_MENU_TITLE);
+    QMenu* settings_menu = add_menu(menu_bar, SETTINGS_MENU_TITLE);
     auto* action = new QAction(CLEAN_EDGES_ACTION_TEXT, window);
     action->setCheckable(true);
     // Before the connection: the stored state is not a change by the user.

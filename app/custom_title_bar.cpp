@@ -52,6 +52,9 @@ QPushButton* CustomTitleBar::add_button(const QString& text, const QString& styl
     auto* button = new QPushButton(text);
     button->setFixedSize(BUTTON_SIZE, BUTTON_SIZE);
     button->setStyleSheet(style_sheet);
+    // Window controls, as a desktop's own title bar has them: for the mouse,
+    // not stops on the way to the settings (Alt+F4 and the like still work).
+    button->setFocusPolicy(Qt::NoFocus);
     bar_layout->addWidget(button);
     return button;
 }

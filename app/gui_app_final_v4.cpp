@@ -18,8 +18,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +32,28 @@ namespace {
 constexpr int MIN_WIDTH = 1100;
 constexpr int MIN_HEIGHT = 850;
 constexpr int RIGHT_PANEL_WIDTH = 320;
+constexpr int PREVIEW_MIN_HEIGHT = 400;
+// On a screen too low for the whole window the preview gives up height first,
+// down to this; the settings, the run button and the footer keep theirs.
+constexpr int PREVIEW_SMALLEST_HEIGHT = 160;
 constexpr RgbTriple DEFAULT_KEY_COLOUR{0, 255, 0};
 // The long-standing default on Windows machines that have a G: drive.
 const QString WINDOWS_OUTPUT_DIR = u"G:\\Kestrow\\LINE-STAMP"_s;
 const QString OUTPUT_FOLDER_NAME = u"LINE-STAMP"_s;
+// The settings frame's padding and round corners are for its labels and
+// buttons; a combo box given them draws its arrow's frame as a stray bracket.
+const QString COMBO_STYLE =
+    u"QComboBox { padding: 6px 10px; border: 1px solid #bdc3c7; border-radius: 5px; }"
+    " QComboBox:focus { border: 2px solid #3498db; }"
+    " QComboBox::drop-down { border: none; width: 28px; }"
+    " QComboBox::down-arrow { image: url(:/images/combo-arrow.png); }"
+    " QComboBox QAbstractItemView { border: 1px solid #bdc3c7; border-radius: 0px;"
+    " padding: 0px; outline: none; selection-background-color: #3498db;"
+    " selection-color: white; }"
+    " QComboBox QAbstractItemView::item { padding: 4px 10px; border: none; border-radius: 0px;"
+    " color: #2c3e50; }"
+    " QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover"
+    " { background-color: #3498db; color: white; }"_s;
 
 // Where packages go until the user picks a folder: the Windows default where
 // it can exist, else LINE-STAMP in the user's Pictures (the home folder when
@@ -45,6 +67,13 @@ QString default_output_dir() {
     if (pictures.isEmpty())
         pictures = QDir::homePath();
     return QDir::toNativeSeparators(QDir(pictures).filePath(OUTPUT_FOLDER_NAME));
+}
+
+// The list's entries are drawn as menu entries unless a plain item delegate
+// draws them, and only that one follows the style sheet's ::item rules.
+void style_combo(QComboBox* combo) {
+    combo->setStyleSheet(COMBO_STYLE);
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
 }
 
 QLabel* make_footer() {
@@ -73,10 +102,8 @@ LineStampApp::LineStampApp() : QMainWindow(nullptr) {
     // The menu entry is built checked or not from it.
     load_settings();
     init_ui();
-    // Fonts differ between systems: where the panel's fixed sizes need more
-    // height than the minimum gives, the window keeps room for them rather than
-    // letting the run button slide over the preview.
-    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+    add_shortcuts();
+    fit_to_screen();
 }
 
 LineStampApp::~LineStampApp() = default;
@@ -127,6 +154,35 @@ void LineStampApp::init_ui() {
     update_history_display();
 }
 
+// The window's minimum and its size within the screen's available room.
+// Fonts differ between systems: where the panel's fixed sizes need more height
+// than the minimum gives, the window keeps room for them rather than letting
+// the run button slide over the preview. Where the screen is lower than that
+// (a 1366 x 768 laptop), the preview shrinks so that everything else stays on
+// the screen, maximised or not.
+void LineStampApp::fit_to_screen() {
+    preview_label->setMinimumHeight(PREVIEW_MIN_HEIGHT);
+    setMinimumSize(QSize(MIN_WIDTH, MIN_HEIGHT).expandedTo(minimumSizeHint()));
+    const QScreen* here = screen();
+    if (here == nullptr)
+        return;
+    const QRect room = here->availableGeometry();
+    const int excess = minimumHeight() - room.height();
+    if (excess > 0) {
+        // The preview lies in a column of fixed heights: what it gives up,
+        // the window's minimum gives up.
+        const int preview = std::max(PREVIEW_SMALLEST_HEIGHT, PREVIEW_MIN_HEIGHT - excess);
+        preview_label->setMinimumHeight(preview);
+        setMinimumSize(std::min(MIN_WIDTH, room.width()),
+                       minimumHeight() - (PREVIEW_MIN_HEIGHT - preview));
+    }
+    const QSize size = sizeHint().expandedTo(minimumSize()).boundedTo(room.size());
+    resize(size);
+    if (!room.contains(geometry()))
+        move(room.topLeft() +
+             QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2));
+}
+
 void LineStampApp::build_left_panel(QVBoxLayout* left_layout) {
     left_layout->addWidget(build_settings_frame());
     build_preview();
@@ -158,11 +214,13 @@ void LineStampApp::add_choice_rows(QGridLayout* settings_layout) {
     settings_layout->addWidget(new QLabel(u"分割モード:"_s), 1, 0);
     combo_split = new QComboBox;
     combo_split->addItems({u"3x3 (9分割)"_s, u"4x4 (16分割)"_s});
+    style_combo(combo_split);
     settings_layout->addWidget(combo_split, 1, 1, 1, 2);
 
     settings_layout->addWidget(new QLabel(u"スタンプセット数:"_s), 2, 0);
     combo_count = new QComboBox;
     combo_count->addItems({u"8個"_s, u"16個"_s, u"24個"_s, u"32個"_s, u"40個"_s});
+    style_combo(combo_count);
     settings_layout->addWidget(combo_count, 2, 1, 1, 2);
 }
 
@@ -196,7 +254,7 @@ void LineStampApp::build_preview() {
     preview_label->setAlignment(Qt::AlignCenter);
     preview_label->setStyleSheet(
         u"border: 2px dashed #bdc3c7; background: #f9f9f9; border-radius: 10px; color: #95a5a6;"_s);
-    preview_label->setMinimumHeight(400);
+    preview_label->setMinimumHeight(PREVIEW_MIN_HEIGHT);
     // The fitted pixmap is as large as the label, and a label's size hint
     // follows its pixmap plus the border: were the layout to honour that hint,
     // every refit would enlarge the label a little and so cause the next. So

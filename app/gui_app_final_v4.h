@@ -15,6 +15,10 @@ class QAction;
 class CustomTitleBar;
 class PreviewFitter;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QFocusFrame;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -65,6 +69,8 @@ public:
     ClickableLabel* preview_label = nullptr;
     PreviewFitter* preview_fitter = nullptr;
     QPushButton* btn_run = nullptr;
+    // Around the window's button that has the keyboard focus.
+    QFocusFrame* focus_ring = nullptr;
     QLabel* lbl_history = nullptr;
     QScrollArea* history_scroll = nullptr;
     QWidget* history_container = nullptr;
@@ -90,8 +96,14 @@ public slots:
     void show_environment();
     void set_clean_edges(bool on);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void init_ui();
+    void add_shortcuts();
     void build_left_panel(QVBoxLayout* left_layout);
     QFrame* build_settings_frame();
     void add_choice_rows(QGridLayout* settings_layout);
@@ -100,6 +112,7 @@ private:
     void build_preview();
     void build_run_button();
     void load_settings();
+    void fit_to_screen();
     QSize preview_bound() const;
     KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);

@@ -19,6 +19,8 @@ HelpDialog::HelpDialog(const QString& title, const QString& content, QWidget* pa
     layout->addWidget(text_view);
 
     auto* btn_close = new QPushButton(HELP_CLOSE_TEXT);
+    // Enter closes the dialog as Escape does, wherever the focus is.
+    btn_close->setDefault(true);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(btn_close);
 }

@@ -1,5 +1,7 @@
 #include "history_card.h"
 
+#include "elided_label.h"
+
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
@@ -31,6 +33,15 @@ void clear_layout(QVBoxLayout* layout) {
     }
 }
 
+// Rich text on purpose: a tooltip that merely looks like markup would be
+// taken as markup, so the path is escaped and the markup is ours.
+QString name_tooltip(const HistoryEntry& entry) {
+    QString tip = QStringLiteral("<p style='white-space:pre'>") + entry.source.toHtmlEscaped();
+    if (!entry.time.isEmpty())
+        tip += QStringLiteral("<br>") + entry.time.toHtmlEscaped();
+    return tip + QStringLiteral("</p>");
+}
+
 } // namespace
 
 void open_package_folder(const QString& folder) {
@@ -47,6 +58,10 @@ HistoryPanel create_history_panel(QBoxLayout* panel_layout) {
 
     panel.history_scroll = new QScrollArea;
     panel.history_scroll->setWidgetResizable(true);
+    // The cards take the panel's width; they never need more.
+    panel.history_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its cards' buttons take the focus; the list itself would show none.
+    panel.history_scroll->setFocusPolicy(Qt::NoFocus);
     panel.history_scroll->setStyleSheet(SCROLL_STYLE);
     panel.history_container = new QWidget;
     panel.history_layout = new QVBoxLayout(panel.history_container);
@@ -62,10 +77,12 @@ QFrame* make_history_card(const HistoryEntry& entry, const FolderOpener& open_fo
     card->setStyleSheet(CARD_STYLE);
     auto* layout = new QVBoxLayout(card);
 
-    // Plain text: a file name that looks like markup is still just a name.
-    auto* lbl_name = new QLabel(last_path_component(entry.source));
+    // Plain text: a file name that looks like markup is still just a name. A
+    // long one is elided, whole in the tooltip with the folder and the time.
+    auto* lbl_name = new ElidedLabel(last_path_component(entry.source));
     lbl_name->setTextFormat(Qt::PlainText);
     lbl_name->setStyleSheet(NAME_STYLE);
+    lbl_name->setToolTip(name_tooltip(entry));
     layout->addWidget(lbl_name);
 
     auto* btn_open = new QPushButton(OPEN_TEXT);

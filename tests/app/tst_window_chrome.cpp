@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +37,33 @@ void send_mouse(QWidget* target, QEvent::Type type, QPoint global) {
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, target->mapFromGlobal(global), global, button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+int lightness(QRgb pixel) {
+    return qGray(pixel);
+}
+
+// The lightness most of `area` has: its background.
+int background_lightness(const QImage& image, const QRect& area) {
+    QList<int> counts(256, 0);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[lightness(image.pixel(x, y))];
+    }
+    return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// How many pixels of `area` differ in lightness from `reference` by more than
+// `by`, in the direction given: darker when `by` is negative.
+int pixels_away_from(const QImage& image, const QRect& area, int reference, int by) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int difference = lightness(image.pixel(x, y)) - reference;
+            count += by < 0 ? difference < by : std::abs(difference) > by;
+        }
+    }
+    return count;
 }
 
 Qt::WindowStates state_of(const QWidget& window) {
@@ -58,6 +88,8 @@ private slots:
     void copy_prompt_entry();
     void help_entries_data();
     void help_entries();
+    void highlighted_menu_entries_readable();
+    void combo_arrows_drawn_plainly();
 
 private:
     QAction* menu_entry(const QString& text) const;
@@ -234,6 +266,44 @@ void TestWindowChrome::help_entries() {
     QCOMPARE(parent, app.get());
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(app->findChildren<HelpDialog*>().isEmpty());
+}
+
+// Every menu's highlighted entry shows its text in clear contrast to the
+// highlight, not white on the bar's near-white.
+void TestWindowChrome::highlighted_menu_entries_readable() {
+    for (QAction* menu_action : app->menu_bar->actions()) {
+        QMenu* menu = menu_action->menu();
+        QVERIFY(menu);
+        QTest::mouseClick(app->menu_bar, Qt::LeftButton, Qt::NoModifier,
+                          app->menu_bar->actionGeometry(menu_action).center());
+        QTRY_VERIFY(menu->isVisible());
+        QAction* entry = menu->actions().first();
+        menu->setActiveAction(entry);
+        const QImage shown = menu->grab().toImage();
+        const QRect area = menu->actionGeometry(entry).intersected(shown.rect());
+        const int background = background_lightness(shown, area);
+        QVERIFY2(pixels_away_from(shown, area, background, 100) > 20, qPrintable(entry->text()));
+        menu->hide();
+        QTRY_VERIFY(!menu->isVisible());
+    }
+}
+
+// The combo boxes' arrows stand alone: no dark line runs down beside them,
+// as the frame of the arrow's box did when drawn as a bracket; the box's own
+// light border is no such line.
+void TestWindowChrome::combo_arrows_drawn_plainly() {
+    for (QComboBox* combo : {app->combo_split, app->combo_count}) {
+        const QImage shown = combo->grab().toImage();
+        int arrow_pixels = 0;
+        for (int x = shown.width() - 34; x < shown.width(); ++x) {
+            int dark = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                dark += lightness(shown.pixel(x, y)) < 150;
+            QVERIFY2(dark < shown.height() / 2, qPrintable(u"a line at x = %1"_s.arg(x)));
+            arrow_pixels += dark;
+        }
+        QVERIFY(arrow_pixels > 5);
+    }
 }
 
 QTEST_MAIN(TestWindowChrome)

@@ -1,6 +1,7 @@
 // The right panel's history list: its widgets and looks, one card per entry
 // after every rebuild, and each card's button bound to its own folder.
 
+#include "elided_label.h"
 #include "history_card.h"
 #include "temporary_home.h"
 
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -48,6 +51,8 @@ private slots:
     void panel_widgets();
     void card_looks_data();
     void card_looks();
+    void long_names_elided_data();
+    void long_names_elided();
     void rebuild_replaces_all_cards();
     void buttons_open_their_own_folder();
     void rebuild_from_a_cards_own_click();
@@ -127,6 +132,60 @@ void HistoryCardsTest::card_looks() {
     auto* btn_open = qobject_cast<QPushButton*>(card->layout()->itemAt(1)->widget());
     QVERIFY(btn_open);
     QCOMPARE(btn_open->text(), QStringLiteral("フォルダを開く"));
+}
+
+void HistoryCardsTest::long_names_elided_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("elided");
+
+    QTest::newRow("short") << QStringLiteral("sheet.png") << false;
+    QTest::newRow("long") << QString(120, u'x') + QStringLiteral(".png") << true;
+    QTest::newRow("long Japanese") << QString(60, u'絵') + QStringLiteral(".png") << true;
+    QTest::newRow("long markup") << QStringLiteral("<b>") + QString(100, u'y') +
+                                        QStringLiteral(".png")
+                                 << true;
+}
+
+// In the panel's fixed width a long sheet name is elided in the middle, so
+// that the card, its button and the list keep the panel's width; the whole
+// path and the time are in the name's tooltip, as text.
+void HistoryCardsTest::long_names_elided() {
+    QFETCH(QString, name);
+    QFETCH(bool, elided);
+    const QString source = QStringLiteral("/home/user/sheets/") + name;
+    const QString time = QStringLiteral("2026-12-16 09:05:03");
+    right_panel->setFixedSize(320, 400);
+    rebuild_history_cards(panel.history_layout,
+                          {{source, QStringLiteral("/out/a"), time},
+                           {QStringLiteral("/b/short.png"), QStringLiteral("/out/b"), time}},
+                          record);
+    right_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(right_panel));
+
+    QFrame* card = card_at(panel.history_layout, 0);
+    auto* lbl_name = qobject_cast<ElidedLabel*>(card->layout()->itemAt(0)->widget());
+    QVERIFY(lbl_name);
+    QCOMPARE(lbl_name->text(), name);
+    const QString shown = lbl_name->shown_text();
+    QCOMPARE(shown != name, elided);
+    if (elided) {
+        QVERIFY2(shown.contains(u'…') && shown.endsWith(QStringLiteral(".png")), qPrintable(shown));
+        QVERIFY(lbl_name->fontMetrics().horizontalAdvance(shown) <=
+                lbl_name->contentsRect().width());
+    }
+
+    const QWidget* viewport = panel.history_scroll->viewport();
+    QVERIFY(!panel.history_scroll->horizontalScrollBar()->isVisible());
+    QCOMPARE(panel.history_container->width(), viewport->width());
+    for (int i = 0; i < 2; ++i) {
+        QFrame* each = card_at(panel.history_layout, i);
+        QVERIFY(each->geometry().right() < viewport->width());
+        QVERIFY(each->rect().contains(button_of(each)->geometry()));
+    }
+
+    QTextDocument tip;
+    tip.setHtml(lbl_name->toolTip());
+    QCOMPARE(tip.toPlainText(), source + u'\n' + time);
 }
 
 void HistoryCardsTest::rebuild_replaces_all_cards() {
