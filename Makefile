@@ -13,7 +13,7 @@ DEMO_DIR ?= demo-output
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run install package clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run install package translations clean
 
 all: build
 
@@ -86,6 +86,11 @@ package: build
 	@rm -rf $(BUILD_DIR)/package
 	cd $(BUILD_DIR) && cpack -G DEB -B package
 	cp $(BUILD_DIR)/package/panelquill_*.deb .
+
+# translations/panelquill_ja.ts brought up to date with the sources by lupdate:
+# new texts are added unfinished (translate them), texts gone are dropped.
+translations: configure
+	@cmake --build $(BUILD_DIR) --target update_translations -- --no-print-directory
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -86,7 +86,7 @@ bool LineStampApp::load_sheet(const QString& path) {
     } catch (const std::bad_alloc&) {
         QMessageBox::warning(this, ERROR_TITLE,
                              SHEET_UNREADABLE_TEXT +
-                                 u"Not enough memory to read \"%1\""_s.arg(path));
+                                 tr("Not enough memory to read \"%1\"").arg(path));
         return false;
     }
     selected_image_path = path;

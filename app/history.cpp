@@ -2,6 +2,7 @@
 
 #include "package_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,8 +162,11 @@ QList<HistoryEntry> without_repeats(const QList<HistoryEntry>& entries) {
 }
 
 [[noreturn]] void fail_to_save(const QString& path, const QString& reason) {
-    throw HistoryError(QStringLiteral("Cannot save the generation history to \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(path), reason));
+    // Translatable: the window shows it in the run's error box.
+    //: %1 is the history file's path, %2 the reason
+    throw HistoryError(
+        QCoreApplication::translate("History", "Cannot save the generation history to \"%1\": %2")
+            .arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace

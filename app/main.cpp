@@ -1,6 +1,7 @@
 #include "app_constants.h"
 #include "gui_app_final_v4.h"
 #include "memory_reuse.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     // user's configuration (the registry on Windows).
     QApplication::setOrganizationName(PROJECT_NAME);
     QApplication::setApplicationName(APP_NAME);
+    // Before any widget is made, so that every text is looked up translated.
+    install_window_translations();
     // The icon of every window, in the sizes rendered for the icon theme; the
     // desktop entry's name lets a Wayland desktop match the window to it.
     QIcon icon;

@@ -8,6 +8,7 @@
 #include "ordered_workers.h"
 #include "package_paths.h"
 #include "png_writer.h"
+#include "processor_text.h"
 #include "rgba_conversion.h"
 #include "sheet_border.h"
 #include "stamp_error.h"
@@ -80,7 +81,8 @@ QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) c
         img = lanczos_downscale(img, size.width(), size.height());
     QImage canvas(target_w, target_h, QImage::Format_RGBA8888);
     if (canvas.isNull() || img.size() != size)
-        throw StampError(QStringLiteral("Not enough memory to fit a picture of %1 x %2 pixels")
+        //: %1 x %2 is the size the picture is shrunk to
+        throw StampError(ProcessorText::tr("Not enough memory to fit a picture of %1 x %2 pixels")
                              .arg(size.width())
                              .arg(size.height()));
     canvas.fill(TRANSPARENT_WHITE);
@@ -105,11 +107,13 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
-    return read_image(image_path, QStringLiteral("sheet image"));
+    //: what is read, named in "Cannot read the %1 ..."
+    return read_image(image_path, ProcessorText::tr("sheet image"));
 }
 
 void LineStampProcessor::check_sheet(const QString& image_path) const {
-    check_image_file(image_path, QStringLiteral("sheet image"));
+    //: what is read, named in "Cannot read the %1 ..."
+    check_image_file(image_path, ProcessorText::tr("sheet image"));
 }
 
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
@@ -126,8 +130,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
                                               const QString& output_dir, int total_count,
                                               KeyingReport* report, KeyMode key_mode) const {
     if (rows < 1 || cols < 1) {
-        throw StampError(QStringLiteral("Cannot split the sheet image \"%1\" into %2 x %3 "
-                                        "cells: the grid needs at least one row and one column")
+        //: %1 is the sheet's path, %2 x %3 the rows and columns asked for
+        throw StampError(ProcessorText::tr("Cannot split the sheet image \"%1\" into %2 x %3 "
+                                           "cells: the grid needs at least one row and one column")
                              .arg(image_path)
                              .arg(rows)
                              .arg(cols));
@@ -135,8 +140,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     const int cell_w = sheet.width() / cols;
     const int cell_h = sheet.height() / rows;
     if (cell_w == 0 || cell_h == 0) {
-        throw StampError(QStringLiteral("The sheet image \"%1\" (%2 x %3 pixels) is too small "
-                                        "for a grid of %4 rows and %5 columns")
+        //: %1 is the sheet's path, %2 x %3 its size in pixels, %4 and %5 the rows and columns
+        throw StampError(ProcessorText::tr("The sheet image \"%1\" (%2 x %3 pixels) is too small "
+                                           "for a grid of %4 rows and %5 columns")
                              .arg(image_path)
                              .arg(sheet.width())
                              .arg(sheet.height())
@@ -166,8 +172,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
         // QImage reports a failed allocation as a null image, which would
         // otherwise become an empty stamp.
         if (space.cell.isNull()) {
-            throw StampError(QStringLiteral("Not enough memory to cut a cell of %1 x %2 "
-                                            "pixels from the sheet image \"%3\"")
+            //: %1 x %2 is the cell's size, %3 the sheet's path
+            throw StampError(ProcessorText::tr("Not enough memory to cut a cell of %1 x %2 "
+                                               "pixels from the sheet image \"%3\"")
                                  .arg(cell_w)
                                  .arg(cell_h)
                                  .arg(image_path));
@@ -194,7 +201,8 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     if (written.isEmpty())
         return written;
 
-    const QString first_stamp = QStringLiteral("first stamp");
+    //: what is read again to make main.png and tab.png, named in "Cannot read the %1 ..."
+    const QString first_stamp = ProcessorText::tr("first stamp");
     write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), MAIN_WIDTH, MAIN_HEIGHT),
                    join_path(output_dir, QStringLiteral("main.png")));
     write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), TAB_WIDTH, TAB_HEIGHT),

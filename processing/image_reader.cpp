@@ -1,6 +1,7 @@
 #include "image_reader.h"
 
 #include "png_fast_reader.h"
+#include "processor_text.h"
 #include "stamp_error.h"
 
 #include <QBuffer>
@@ -53,7 +54,8 @@ public:
 };
 
 [[noreturn]] void fail(const QString& what, const QString& path, const QString& why) {
-    throw StampError(QStringLiteral("Cannot read the %1 \"%2\": %3").arg(what, path, why));
+    //: %1 is what is read (the sheet image, the first stamp), %2 its path, %3 the reason
+    throw StampError(ProcessorText::tr("Cannot read the %1 \"%2\": %3").arg(what, path, why));
 }
 
 quint32 le(const QByteArray& bytes, int at, int size) {
@@ -94,8 +96,9 @@ void check_size(const QSize& size, const QString& what, const QString& path) {
         return;
     if (qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
         fail(what, path,
-             QStringLiteral("it is %1 x %2 pixels, more than the %3 pixels (%4 x %4) "
-                            "that can be processed")
+             //: %1 x %2 is the picture's size, %3 the most pixels taken, %4 the longest side
+             ProcessorText::tr("it is %1 x %2 pixels, more than the %3 pixels (%4 x %4) "
+                               "that can be processed")
                  .arg(size.width())
                  .arg(size.height())
                  .arg(MAX_IMAGE_PIXELS)
@@ -105,8 +108,9 @@ void check_size(const QSize& size, const QString& what, const QString& path) {
     const qint64 shorter = std::min(size.width(), size.height());
     if (longer > MAX_IMAGE_ASPECT * shorter) {
         fail(what, path,
-             QStringLiteral("it is %1 x %2 pixels, one side more than %3 times the other: "
-                            "too long and thin to hold a grid of stickers")
+             //: %1 x %2 is the picture's size, %3 how many times longer a side may be
+             ProcessorText::tr("it is %1 x %2 pixels, one side more than %3 times the other: "
+                               "too long and thin to hold a grid of stickers")
                  .arg(size.width())
                  .arg(size.height())
                  .arg(MAX_IMAGE_ASPECT));
@@ -167,11 +171,12 @@ bool memory_short(qint64 bytes) {
 [[noreturn]] void fail_memory(const QString& what, const QString& path, const QSize& size) {
     if (size.isValid()) {
         fail(what, path,
-             QStringLiteral("there is not enough memory to decode its %1 x %2 pixels")
+             //: %1 x %2 is the picture's size
+             ProcessorText::tr("there is not enough memory to decode its %1 x %2 pixels")
                  .arg(size.width())
                  .arg(size.height()));
     }
-    fail(what, path, QStringLiteral("there is not enough memory to decode it"));
+    fail(what, path, ProcessorText::tr("there is not enough memory to decode it"));
 }
 
 // The common PNGs go to the fast reader; it declines anything else (a null
@@ -205,14 +210,15 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
             check_size(size, what, path);
     }
     if (bmp_cut_short(device))
-        fail(what, path, QStringLiteral("the image is damaged (the file is cut short)"));
+        fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
     reader.setDevice(&device);
     reader.setAutoTransform(false);
     if (!reader.canRead())
-        fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
+        fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
     if (!accepted_format(reader.format())) {
         fail(what, path,
-             QStringLiteral("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
+             //: %1 is the name of the file's format, such as TIFF
+             ProcessorText::tr("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
                  .arg(QString::fromLatin1(reader.format().toUpper())));
     }
     check_gif_sizes(device, what, path);
@@ -238,12 +244,17 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
         if (size.isValid() && memory_short(qint64(size.width()) * size.height() * 4))
             fail_memory(what, path, size);
         if (const QString damage = damage_in_png(device); !damage.isEmpty())
-            fail(what, path, QStringLiteral("the image is damaged (%1)").arg(damage));
+            //: %1 is what the decoder found wrong, in its own words
+            fail(what, path, ProcessorText::tr("the image is damaged (%1)").arg(damage));
         fail(what, path,
-             QStringLiteral("the image is damaged or unsupported (%1)").arg(reader.errorString()));
+             //: %1 is the decoder's own error message
+             ProcessorText::tr("the image is damaged or unsupported (%1)")
+                 .arg(reader.errorString()));
     }
     if (!watch.messages.isEmpty())
-        fail(what, path, QStringLiteral("the image is damaged (%1)").arg(watch.messages.first()));
+        //: %1 is what the decoder found wrong, in its own words
+        fail(what, path,
+             ProcessorText::tr("the image is damaged (%1)").arg(watch.messages.first()));
     return image;
 }
 
@@ -270,11 +281,12 @@ QByteArray read_stream(QFile& file, const QString& what, const QString& path) {
         // What is no image is known from its start; a device such as
         // /dev/zero is not read on to the cap.
         if (bytes.size() == got && !looks_like_image(bytes))
-            fail(what, path, QStringLiteral("it is not an image in a format that can be read"));
+            fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
         if (bytes.size() > cap) {
             fail(what, path,
-                 QStringLiteral("it is read from a pipe or device that gives more than %1 MB, "
-                                "more than any image that can be processed")
+                 //: %1 is the most megabytes read from a pipe
+                 ProcessorText::tr("it is read from a pipe or device that gives more than %1 MB, "
+                                   "more than any image that can be processed")
                      .arg(cap >> 20));
         }
     }
@@ -285,7 +297,7 @@ QByteArray read_stream(QFile& file, const QString& what, const QString& path) {
 void open_image_file(QFile& file, const QString& what) {
     const QString path = file.fileName();
     if (QFileInfo(path).isDir())
-        fail(what, path, QStringLiteral("it is a folder, not a file"));
+        fail(what, path, ProcessorText::tr("it is a folder, not a file"));
     if (!file.open(QIODevice::ReadOnly))
         fail(what, path, file.errorString());
 }

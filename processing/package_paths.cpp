@@ -1,5 +1,6 @@
 #include "package_paths.h"
 
+#include "processor_text.h"
 #include "stamp_error.h"
 
 #include <QDir>
@@ -54,10 +55,11 @@ QString join_path(const QString& dir, const QString& name) {
 
 void ensure_folder(const QString& path) {
     const auto fail = [&](const QString& why) {
-        throw StampError(QStringLiteral("Cannot create the folder \"%1\": %2").arg(path, why));
+        //: %1 is the folder's path, %2 the reason
+        throw StampError(ProcessorText::tr("Cannot create the folder \"%1\": %2").arg(path, why));
     };
     if (path.isEmpty())
-        fail(QStringLiteral("no folder name was given"));
+        fail(ProcessorText::tr("no folder name was given"));
     std::error_code error;
     const std::filesystem::path target = native_path(path);
     if (std::filesystem::symlink_status(target, error).type() !=
@@ -75,8 +77,9 @@ void ensure_package_folder(const QString& path) {
     std::error_code error;
     if (!path.isEmpty() && std::filesystem::symlink_status(native_path(path), error).type() ==
                                std::filesystem::file_type::symlink) {
-        throw StampError(QStringLiteral("Cannot write into the folder \"%1\": it is a link to "
-                                        "another place; give the folder itself")
+        //: %1 is the folder's path
+        throw StampError(ProcessorText::tr("Cannot write into the folder \"%1\": it is a link to "
+                                           "another place; give the folder itself")
                              .arg(path));
     }
     ensure_folder(path);
@@ -103,7 +106,8 @@ QString rename_over(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
     if (!MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
                      MOVEFILE_REPLACE_EXISTING))
-        return QStringLiteral("the file could not be renamed (error %1)").arg(GetLastError());
+        //: %1 is the number of a Windows error
+        return ProcessorText::tr("the file could not be renamed (error %1)").arg(GetLastError());
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -117,8 +121,9 @@ QString write_file_in_place_of(const QString& path, const QByteArray& bytes) {
     // A folder (or anything but a file or a link) at the name is not replaced.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isSymLink() && !existing.isFile())
-        return existing.isDir() ? QStringLiteral("Is a directory")
-                                : QStringLiteral("something other than a file is there");
+        //: why a file cannot be written: its name is taken by a folder
+        return existing.isDir() ? ProcessorText::tr("Is a directory")
+                                : ProcessorText::tr("something other than a file is there");
     // QTemporaryFile creates its file exclusively under a fresh random name,
     // and removes it again unless it was renamed.
     QTemporaryFile temporary(existing.absolutePath() + QStringLiteral("/.panelquill-XXXXXX"));
@@ -156,11 +161,13 @@ QString create_new_folder(const QString& parent, const QString& base) {
         if (std::filesystem::create_directory(native_path(path), error) && !error)
             return path;
         if (error && error != std::errc::file_exists)
-            throw StampError(QStringLiteral("Cannot create the folder \"%1\": %2")
+            //: %1 is the folder's path, %2 the reason
+            throw StampError(ProcessorText::tr("Cannot create the folder \"%1\": %2")
                                  .arg(path, QString::fromLocal8Bit(error.message())));
     }
-    throw StampError(QStringLiteral("Cannot create the folder \"%1\": every name up to "
-                                    "\"%1_%2\" is taken")
+    //: %1 is the folder's path, %2 the highest number tried as a suffix
+    throw StampError(ProcessorText::tr("Cannot create the folder \"%1\": every name up to "
+                                       "\"%1_%2\" is taken")
                          .arg(join_path(parent, base))
                          .arg(MOST_SUFFIXES));
 }

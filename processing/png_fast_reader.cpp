@@ -1,5 +1,7 @@
 #include "png_fast_reader.h"
 
+#include "processor_text.h"
+
 #include <libdeflate.h>
 
 #ifdef __linux__
@@ -243,15 +245,15 @@ QString png_damage(const QByteArray& file) {
             const bool letters = std::all_of(type, type + 4, [](uchar c) {
                 return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
             });
-            const QString chunk =
-                letters ? QStringLiteral("its ") +
-                              QString::fromLatin1(reinterpret_cast<const char*>(type), 4)
-                        : QStringLiteral("a");
-            return QStringLiteral("the checksum of %1 chunk does not match").arg(chunk);
+            if (!letters)
+                return ProcessorText::tr("the checksum of a chunk does not match");
+            //: %1 is the four-letter type of a PNG chunk, such as IDAT
+            return ProcessorText::tr("the checksum of its %1 chunk does not match")
+                .arg(QString::fromLatin1(reinterpret_cast<const char*>(type), 4));
         }
         if (std::memcmp(type, "IEND", 4) == 0)
             return {};
         at += size_t(length) + 12;
     }
-    return QStringLiteral("the file is cut short");
+    return ProcessorText::tr("the file is cut short");
 }

@@ -5,6 +5,7 @@
 
 #include "package_paths.h"
 
+#include "processor_text.h"
 #include "stamp_error.h"
 
 #include <QFile>
@@ -160,5 +161,6 @@ void write_png_file(const QByteArray& png, const QString& path) {
     // Not QSaveFile, which syncs every file to disk (more than encoding a
     // stamp costs) and writes through a link at the name.
     if (const QString why = write_file_in_place_of(path, png); !why.isEmpty())
-        throw StampError(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
+        //: %1 is the file's path, %2 the reason
+        throw StampError(ProcessorText::tr("Cannot write \"%1\": %2").arg(path, why));
 }

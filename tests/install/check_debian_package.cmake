@@ -38,6 +38,7 @@ control_field(package Package)
 control_field(version Version)
 control_field(architecture Architecture)
 control_field(depends Depends)
+control_field(recommends Recommends)
 control_field(section Section)
 control_field(maintainer Maintainer)
 control_field(description Description)
@@ -58,6 +59,10 @@ foreach(dependency libc6 libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libdeflat
         message(FATAL_ERROR "Depends names no ${dependency}: ${depends}")
     endif()
 endforeach()
+# Qt's Japanese catalogue, which the window loads where it is installed.
+if(NOT recommends MATCHES "(^|, )qt6-translations-l10n( |,|$)")
+    message(FATAL_ERROR "Recommends names no qt6-translations-l10n: ${recommends}")
+endif()
 
 # Contents: `dpkg-deb --contents` lists like `tar -tv`, the path last; only
 # files and links count, every one under /usr.
