@@ -33,6 +33,9 @@ namespace {
 
 const QString ERROR_TITLE = u"エラー"_s;
 const QString SHEET_UNREADABLE_TEXT = u"この画像は読み込めません:\n"_s;
+const QString SHORT_COUNT_TITLE = u"スタンプの数"_s;
+const QString SHORT_COUNT_TEXT =
+    u"%1x%1 のシートからできるスタンプは %2 個です。%3 個ではなく %2 個で作成します。"_s;
 
 // Named after the local time to the second; a run whose name is taken (two
 // runs in the same second, or a folder someone else made) gets a suffix.
@@ -119,6 +122,11 @@ void LineStampApp::run_process() {
     // follow whatever the items say.
     const int grid = combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
     const int total_count = combo_count->currentText().remove(u"個"_s).toInt();
+    // A set larger than the sheet's cells cannot be made from it; said
+    // before the run, which then writes every cell.
+    if (total_count > grid * grid)
+        QMessageBox::information(this, SHORT_COUNT_TITLE,
+                                 SHORT_COUNT_TEXT.arg(grid).arg(grid * grid).arg(total_count));
 
     QString package_folder;
     try {

@@ -36,6 +36,24 @@ QString stale_stamps_warning(const QString& package_dir, int written) {
              stale.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
+// A count the grid cannot give: the sheet's cells are all written, and the
+// user hears that the set is smaller than asked for.
+QString short_count_warning(const CliOptions& options, const QString& sheet) {
+    const int cells = options.rows * options.cols;
+    if (options.count <= cells)
+        return {};
+    const bool one = cells == 1;
+    return QStringLiteral("warning: \"%1\" has %2 %3 in a %4x%5 grid: %2 %6 written, not the %7 "
+                          "asked for")
+        .arg(sheet)
+        .arg(cells)
+        .arg(one ? QStringLiteral("cell") : QStringLiteral("cells"))
+        .arg(options.rows)
+        .arg(options.cols)
+        .arg(one ? QStringLiteral("stamp") : QStringLiteral("stamps"))
+        .arg(options.count);
+}
+
 // Makes one package, its stamp paths in `stamps`; false (after saying why on
 // standard error) on failure.
 bool make_package(const LineStampProcessor& processor, const CliOptions& options,
@@ -62,6 +80,8 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
     }
     for (const QString& stamp : stamps)
         print_out(stamp);
+    if (const QString short_count = short_count_warning(options, sheet); !short_count.isEmpty())
+        print_err(short_count);
     if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
         !stale.isEmpty())
         print_err(stale);

@@ -340,7 +340,22 @@ void TestMainWindow::run_writes_package() {
     app->combo_split->setCurrentIndex(split_index);
     app->combo_count->setCurrentIndex(count_index);
     const QDateTime before = QDateTime::currentDateTime();
-    QVERIFY(click_without_dialog(app->btn_run));
+    const int asked = app->combo_count->currentText().remove(u"個"_s).toInt();
+    if (stamps < asked) {
+        // Said before the run, which then writes what the sheet gives.
+        QVERIFY(click(app->btn_run, confirm(), &seen));
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QCOMPARE(seen.title, u"スタンプの数"_s);
+        const int grid = split_index == 0 ? 3 : 4;
+        QCOMPARE(
+            seen.text,
+            u"%1x%1 のシートからできるスタンプは %2 個です。%3 個ではなく %2 個で作成します。"_s
+                .arg(grid)
+                .arg(stamps)
+                .arg(asked));
+    } else {
+        QVERIFY(click_without_dialog(app->btn_run));
+    }
     const QDateTime after = QDateTime::currentDateTime();
 
     const QStringList packages = entries(out);

@@ -181,24 +181,31 @@ void CliTest::bad_usage() {
 void CliTest::grid_and_count_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("stamps");
-    QTest::newRow("defaults: 3x3, 8") << QStringList{} << 8;
+    QTest::addColumn<QString>("err"); // a count above the cells is named
+    QTest::newRow("defaults: 3x3, 8") << QStringList{} << 8 << QString();
     QTest::newRow("2x2 stops at 4 cells")
         << QStringList{QStringLiteral("-g"), QStringLiteral("2x2"), QStringLiteral("-n"),
                        QStringLiteral("8")}
-        << 4;
+        << 4
+        << QStringLiteral("warning: \"sheet.png\" has 4 cells in a 2x2 grid: 4 stamps written, "
+                          "not the 8 asked for\n");
     QTest::newRow("4x4 all 16") << QStringList{QStringLiteral("--grid=4x4"),
                                                QStringLiteral("--count=16")}
-                                << 16;
+                                << 16 << QString();
     QTest::newRow("2x5 first 3") << QStringList{QStringLiteral("-g"), QStringLiteral("2X5"),
                                                 QStringLiteral("-n"), QStringLiteral("3")}
-                                 << 3;
-    QTest::newRow("1x1") << QStringList{QStringLiteral("-g"), QStringLiteral("1x1")} << 1;
-    QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")} << 0;
+                                 << 3 << QString();
+    QTest::newRow("1x1") << QStringList{QStringLiteral("-g"), QStringLiteral("1x1")} << 1
+                         << QStringLiteral("warning: \"sheet.png\" has 1 cell in a 1x1 grid: 1 "
+                                           "stamp written, not the 8 asked for\n");
+    QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")} << 0
+                             << QString();
 }
 
 void CliTest::grid_and_count() {
     QFETCH(QStringList, options);
     QFETCH(int, stamps);
+    QFETCH(QString, err);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     paint_sheet(dir.filePath(QStringLiteral("sheet.png")), 4, 5);
@@ -206,7 +213,7 @@ void CliTest::grid_and_count() {
     const CliRun run = run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg")
                                        << QStringLiteral("sheet.png"),
                                dir.path());
-    QCOMPARE(run.err, QString());
+    QCOMPARE(run.err, err);
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), stamps));
     QVERIFY(all_stamps_written(run.out_lines, dir.path()));

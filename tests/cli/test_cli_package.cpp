@@ -216,9 +216,14 @@ void CliPackageTest::zip_data() {
         "warning: the package has %1 stickers; the store takes sets of 8, 16, 24, 32 or 40\n");
     QTest::addColumn<QString>("err");
     QTest::newRow("3x3, 8") << 3 << 8 << 8 << QString();
-    QTest::newRow("3x3 asked for 12: 9") << 3 << 12 << 9 << warning.arg(9);
+    const QString short_count = QStringLiteral(
+        "warning: \"s.png\" has %1 cells in a %2x%2 grid: %1 stamps written, not the %3 asked "
+        "for\n");
+    QTest::newRow("3x3 asked for 12: 9")
+        << 3 << 12 << 9 << short_count.arg(9).arg(3).arg(12) + warning.arg(9);
     QTest::newRow("4x4, 16") << 4 << 16 << 16 << QString();
-    QTest::newRow("2x2, 4") << 2 << 8 << 4 << warning.arg(4);
+    QTest::newRow("2x2 asked for 8: 4")
+        << 2 << 8 << 4 << short_count.arg(4).arg(2).arg(8) + warning.arg(4);
 }
 
 // The ZIP holds the package's files, renamed, at its root and in stamp order;
