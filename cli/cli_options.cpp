@@ -18,6 +18,9 @@ const QString DESCRIPTION = QStringLiteral(
     "folder; with several sheets, into LINE_STAMP_<date>_<time>/<sheet name>.\n"
     "With --zip (one sheet only), the package is also packed for upload: 01.png, 02.png, ...,\n"
     "main.png and tab.png at the root of the ZIP, whose path is printed last.\n"
+    "With --set, all the sheets make one package (and one ZIP): stamps numbered on across\n"
+    "the sheets, each sheet cut by -g or by its own grid given as SHEET:RxC (a.png:4x4),\n"
+    "with -n stamps from each sheet or, without -n, all of its cells.\n"
     "\n"
     "panelquill-cli check PATH checks a package folder or an upload ZIP against the store's\n"
     "rules; see panelquill-cli check --help. (A sheet named \"check\" is given as ./check.)");
@@ -58,6 +61,15 @@ struct Parser {
         QStringLiteral("Clean edges: alpha from how much of the key each pixel holds, the key "
                        "unmixed from edges, shadows and glows, only the background around the "
                        "drawings keyed, the key followed where it drifts.")};
+    QCommandLineOption set{QStringLiteral("set"),
+                           QStringLiteral("Make one package of all the SHEETs, stamps numbered "
+                                          "on from sheet to sheet.")};
+    QCommandLineOption main{QStringLiteral("main"),
+                            QStringLiteral("Make main.png from stamp N (default 1)."),
+                            QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption tab{QStringLiteral("tab"),
+                           QStringLiteral("Make tab.png from stamp N (default 1)."),
+                           QStringLiteral("N"), QStringLiteral("1")};
     QCommandLineOption zip{QStringLiteral("zip"),
                            QStringLiteral("Also write the package of the one SHEET as an upload "
                                           "ZIP to FILE (at most 20 MB)."),
@@ -65,10 +77,11 @@ struct Parser {
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions(
-            {help, version, output, into, grid, count, key, no_key, clean_edges, zip});
+        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, set,
+                           main, tab, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
-                                     QStringLiteral("Sheet image: PNG, JPEG or BMP."),
+                                     QStringLiteral("Sheet image: PNG, JPEG, BMP, WebP or GIF; "
+                                                    "with --set, SHEET:RxC gives its grid."),
                                      QStringLiteral("SHEET..."));
     }
 };
@@ -164,19 +177,21 @@ QString check_folders(const Parser& p, CliOptions& options) {
         return QStringLiteral("-o needs a folder name.");
     if (p.parser.isSet(p.into) && options.into_dir.isEmpty())
         return QStringLiteral("--into needs a folder name.");
-    if (p.parser.isSet(p.output) && options.sheets.size() > 1)
-        return QStringLiteral("-o takes one sheet only; use --into for several.");
+    if (options.as_set && p.parser.isSet(p.into))
+        return QStringLiteral("--set makes one package: give its folder with -o, not --into.");
+    if (p.parser.isSet(p.output) && options.sheets.size() > 1 && !options.as_set)
+        return QStringLiteral("-o takes one sheet only; use --into for several, or --set.");
     options.zip_file = p.parser.value(p.zip);
     if (p.parser.isSet(p.zip) && options.zip_file.isEmpty())
         return QStringLiteral("--zip needs a file name.");
     // One ZIP per run keeps it plain which package went into it.
-    if (p.parser.isSet(p.zip) && options.sheets.size() > 1)
-        return QStringLiteral("--zip takes one sheet only.");
+    if (p.parser.isSet(p.zip) && options.sheets.size() > 1 && !options.as_set)
+        return QStringLiteral("--zip takes one sheet only, or the sheets of one --set.");
     if (p.parser.isSet(p.zip)) {
         if (const QString why = zip_target_problem(options); !why.isEmpty())
             return why;
     }
-    if (options.sheets.size() > 1 || p.parser.isSet(p.into)) {
+    if (!options.as_set && (options.sheets.size() > 1 || p.parser.isSet(p.into))) {
         const QString shared = shared_package_name(options.sheets);
         if (!shared.isEmpty())
             return QStringLiteral("Two sheets would share the package folder \"%1\".").arg(shared);
@@ -192,6 +207,15 @@ QString check_values(const Parser& p, CliOptions& options) {
     if (!count)
         return QStringLiteral("The count must be a whole number, 0 or more.");
     options.count = *count;
+    options.count_given = p.parser.isSet(p.count);
+    for (const auto& [option, stamp] :
+         {std::pair{&p.main, &options.main_stamp}, std::pair{&p.tab, &options.tab_stamp}}) {
+        const std::optional<int> number = parse_number(p.parser.value(*option));
+        if (!number || *number < 1)
+            return QStringLiteral("--%1 must be a stamp number, 1 or more.")
+                .arg(option->names().first());
+        *stamp = *number;
+    }
     if (!options.zip_file.isEmpty() && options.count == 0)
         return QStringLiteral("--zip needs at least one stamp; the count is 0.");
     if (p.parser.isSet(p.no_key) && p.parser.isSet(p.key))
@@ -215,7 +239,44 @@ QString check_values(const Parser& p, CliOptions& options) {
     return {};
 }
 
+// With --set, "sheet.png:4x4" is the sheet sheet.png cut 4 x 4, unless a file
+// of that whole name exists; every other sheet takes -g.
+QString read_sheet_grids(CliOptions& options) {
+    static const QRegularExpression WITH_GRID(QStringLiteral("^(.+):([^:]+)$"));
+    options.sheet_grids.clear();
+    for (QString& sheet : options.sheets) {
+        const QRegularExpressionMatch match = WITH_GRID.match(sheet);
+        if (!options.as_set || !match.hasMatch() || QFileInfo::exists(sheet) ||
+            !match.captured(2).contains(u'x', Qt::CaseInsensitive)) {
+            options.sheet_grids.append(std::nullopt);
+            continue;
+        }
+        CliOptions own;
+        if (!read_grid(match.captured(2), own))
+            return QStringLiteral("The grid of %1 must be ROWSxCOLUMNS, each 1 or more, e.g. "
+                                  "a.png:3x3.")
+                .arg(sheet);
+        options.sheet_grids.append(Grid{own.rows, own.cols});
+        sheet = match.captured(1);
+    }
+    return {};
+}
+
 } // namespace
+
+Grid grid_of(const CliOptions& options, qsizetype index) {
+    if (index < options.sheet_grids.size() && options.sheet_grids[index])
+        return *options.sheet_grids[index];
+    return {options.rows, options.cols};
+}
+
+int count_of(const CliOptions& options, qsizetype index) {
+    if (options.as_set && !options.count_given) {
+        const Grid grid = grid_of(options, index);
+        return grid.rows * grid.cols;
+    }
+    return options.count;
+}
 
 CliCommand read_command_line(const QStringList& arguments) {
     if (arguments.size() > 1 && arguments[1] == CHECK_COMMAND)
@@ -243,7 +304,10 @@ CliCommand read_command_line(const QStringList& arguments) {
         command.problem = QStringLiteral("No sheet was given.");
         return command;
     }
-    command.problem = check_folders(p, command.options);
+    command.options.as_set = p.parser.isSet(p.set);
+    command.problem = read_sheet_grids(command.options);
+    if (command.problem.isEmpty())
+        command.problem = check_folders(p, command.options);
     if (command.problem.isEmpty())
         command.problem = check_values(p, command.options);
     if (command.problem.isEmpty())

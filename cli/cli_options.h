@@ -7,12 +7,25 @@
 
 #include <optional>
 
+// The rows and columns a sheet is cut into.
+struct Grid {
+    int rows = 3;
+    int cols = 3;
+};
+
 // A run as the command line describes it, every value checked.
 struct CliOptions {
     QStringList sheets;
     int rows = 3;
     int cols = 3;
     int count = 8;
+    bool count_given = false; // -n on the command line
+    // --set: all the sheets make one package, numbered on across them; each
+    // sheet's grid is in sheet_grids (from "sheet.png:RxC", else -g).
+    bool as_set = false;
+    QList<std::optional<Grid>> sheet_grids;
+    int main_stamp = 1; // --main: the stamp main.png is made from
+    int tab_stamp = 1;  // --tab: the stamp tab.png is made from
     // No value means the background is kept as it is (--no-key), unless the
     // key is taken from the sheet's border (--key auto).
     std::optional<RgbTriple> key = RgbTriple{0, 255, 0};
@@ -38,3 +51,9 @@ struct CliCommand {
 // QCoreApplication::arguments() gives them). Needs a QCoreApplication.
 // "check" as the first argument starts the package check instead of a run.
 CliCommand read_command_line(const QStringList& arguments);
+
+// The grid sheet `index` of the run is cut into.
+Grid grid_of(const CliOptions& options, qsizetype index);
+
+// How many stamps sheet `index` is to give: with --set and no -n, all its cells.
+int count_of(const CliOptions& options, qsizetype index);

@@ -21,7 +21,7 @@ QString dated_folder_name(const QDateTime& started) {
 QStringList package_folders(const CliOptions& options, const QString& dated) {
     if (!options.output_dir.isEmpty())
         return {options.output_dir};
-    if (options.into_dir.isEmpty() && options.sheets.size() == 1)
+    if (options.into_dir.isEmpty() && (options.sheets.size() == 1 || options.as_set))
         return {dated};
 
     // Several sheets share one run; without --into they share the dated

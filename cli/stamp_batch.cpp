@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <functional>
 #include <new>
 
 namespace {
@@ -38,56 +39,111 @@ QString stale_stamps_warning(const QString& package_dir, int written) {
 
 // A count the grid cannot give: the sheet's cells are all written, and the
 // user hears that the set is smaller than asked for.
-QString short_count_warning(const CliOptions& options, const QString& sheet) {
-    const int cells = options.rows * options.cols;
-    if (options.count <= cells)
+QString short_count_warning(const CliOptions& options, qsizetype index) {
+    const Grid grid = grid_of(options, index);
+    const int cells = grid.rows * grid.cols;
+    const int count = count_of(options, index);
+    if (count <= cells)
         return {};
     const bool one = cells == 1;
     return QStringLiteral("warning: \"%1\" has %2 %3 in a %4x%5 grid: %2 %6 written, not the %7 "
                           "asked for")
-        .arg(sheet)
+        .arg(options.sheets[index])
         .arg(cells)
         .arg(one ? QStringLiteral("cell") : QStringLiteral("cells"))
-        .arg(options.rows)
-        .arg(options.cols)
+        .arg(grid.rows)
+        .arg(grid.cols)
         .arg(one ? QStringLiteral("stamp") : QStringLiteral("stamps"))
-        .arg(options.count);
+        .arg(count);
 }
 
-// Makes one package, its stamp paths in `stamps`; false (after saying why on
-// standard error) on failure.
-bool make_package(const LineStampProcessor& processor, const CliOptions& options,
-                  const QString& sheet, const QString& package_dir, QStringList& stamps) {
-    std::optional<RgbTriple> key = options.key;
-    KeyingReport report;
+// Says on standard error what went wrong; false for a failure to report.
+bool report_failure(const std::function<void()>& work, const QString& memory_text) {
     try {
-        // The folder before the sheet, in the order split_image takes them.
-        ensure_package_folder(package_dir);
-        QImage image = processor.read_sheet(sheet);
-        if (options.key_from_border) {
-            key = estimate_key_colour(image, options.rows, options.cols);
-            print_err(border_key_line(sheet, key));
-        }
-        stamps = processor.split_sheet(std::move(image), sheet, options.rows, options.cols, key,
-                                       package_dir, options.count, &report, options.key_mode);
+        work();
+        return true;
     } catch (const StampError& error) {
         print_err(QStringLiteral("error: ") + error.description());
-        return false;
     } catch (const std::bad_alloc&) {
         // A sheet near the size limit can exhaust memory; the next one may fit.
-        print_err(QStringLiteral("error: Not enough memory to process \"%1\"").arg(sheet));
-        return false;
+        print_err(QStringLiteral("error: ") + memory_text);
     }
+    return false;
+}
+
+// Cuts sheet `index` into `package_dir`, its stamps numbered from
+// `place.first_number`, prints their paths and what is worth a warning; false
+// (after saying why on standard error) on failure.
+bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
+               const QString& package_dir, SetPlace place, QStringList& stamps) {
+    const QString& sheet = options.sheets[index];
+    const Grid grid = grid_of(options, index);
+    std::optional<RgbTriple> key = options.key;
+    KeyingReport report;
+    const bool made = report_failure(
+        [&] {
+            // The folder before the sheet, in the order split_image takes them.
+            ensure_package_folder(package_dir);
+            QImage image = processor.read_sheet(sheet);
+            if (options.key_from_border) {
+                key = estimate_key_colour(image, grid.rows, grid.cols);
+                print_err(border_key_line(sheet, key));
+            }
+            stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
+                                           package_dir, count_of(options, index), &report,
+                                           options.key_mode, place);
+        },
+        QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
+    if (!made)
+        return false;
     for (const QString& stamp : stamps)
         print_out(stamp);
-    if (const QString short_count = short_count_warning(options, sheet); !short_count.isEmpty())
+    if (const QString short_count = short_count_warning(options, index); !short_count.isEmpty())
         print_err(short_count);
-    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
-        !stale.isEmpty())
-        print_err(stale);
     const QString warning = keying_warning(sheet, report, key, options.key_from_border);
     if (!warning.isEmpty())
         print_err(warning);
+    return true;
+}
+
+// main.png and tab.png from the stamps --main and --tab name; false (after
+// saying why) when the package has no such stamp or they cannot be written.
+bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& options,
+                       const QStringList& stamps, const QString& package_dir) {
+    for (const auto& [option, number] : {std::pair{QStringLiteral("--main"), options.main_stamp},
+                                         std::pair{QStringLiteral("--tab"), options.tab_stamp}}) {
+        if (number > stamps.size()) {
+            print_err(QStringLiteral("error: %1 %2: the package has %3 stamps")
+                          .arg(option)
+                          .arg(number)
+                          .arg(stamps.size()));
+            return false;
+        }
+    }
+    return report_failure(
+        [&] {
+            processor.write_main_and_tab(stamps[options.main_stamp - 1],
+                                         stamps[options.tab_stamp - 1], package_dir);
+        },
+        QStringLiteral("Not enough memory to make main.png and tab.png in \"%1\"")
+            .arg(package_dir));
+}
+
+// Makes the package of sheet `index`, its stamp paths in `stamps`; false
+// (after saying why on standard error) on failure.
+bool make_package(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
+                  const QString& package_dir, QStringList& stamps) {
+    // main.png and tab.png come with the stamps unless other stamps than the
+    // first are asked for.
+    const bool from_first = options.main_stamp == 1 && options.tab_stamp == 1;
+    if (!cut_sheet(processor, options, index, package_dir, SetPlace{1, from_first}, stamps))
+        return false;
+    if (!from_first && !stamps.isEmpty() &&
+        !make_main_and_tab(processor, options, stamps, package_dir))
+        return false;
+    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
+        !stale.isEmpty())
+        print_err(stale);
     return true;
 }
 
@@ -95,23 +151,58 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
 // saying why on standard error) on failure.
 bool make_upload_zip(const QStringList& stamps, const QString& package_dir,
                      const QString& zip_file) {
-    // Only a warning: a set of another size is still worth a ZIP to look at.
-    if (!accepted_set_size(stamps.size())) {
-        print_err(QStringLiteral("warning: the package has %1 stickers; the store takes sets of %2")
-                      .arg(stamps.size())
-                      .arg(set_sizes_text()));
-    }
-    try {
-        write_upload_zip(upload_entries(stamps, package_dir), zip_file);
-    } catch (const StampError& error) {
-        print_err(QStringLiteral("error: ") + error.description());
+    if (!report_failure([&] { write_upload_zip(upload_entries(stamps, package_dir), zip_file); },
+                        QStringLiteral("Not enough memory to make the ZIP \"%1\"").arg(zip_file)))
         return false;
-    } catch (const std::bad_alloc&) {
-        print_err(QStringLiteral("error: Not enough memory to make the ZIP \"%1\"").arg(zip_file));
-        return false;
-    }
     print_out(zip_file);
     return true;
+}
+
+// Only a warning: a set of another size is still worth a look, and a ZIP.
+void warn_of_set_size(qsizetype stickers) {
+    if (!accepted_set_size(stickers)) {
+        print_err(QStringLiteral("warning: the package has %1 stickers; the store takes sets of %2")
+                      .arg(stickers)
+                      .arg(set_sizes_text()));
+    }
+}
+
+// Progress is for a person watching a long batch, never for a log file.
+void show_progress(const CliOptions& options, qsizetype index) {
+    if (options.sheets.size() > 1 && stderr_is_terminal())
+        print_err(QStringLiteral("[%1/%2] %3")
+                      .arg(index + 1)
+                      .arg(options.sheets.size())
+                      .arg(options.sheets[index]));
+}
+
+// --set: every sheet into the one package, numbered on; the first failure
+// ends the set, which would be incomplete.
+int make_set(const LineStampProcessor& processor, const CliOptions& options,
+             const QString& package_dir, const QString& dated) {
+    QStringList stamps;
+    bool made = true;
+    for (qsizetype i = 0; made && i < options.sheets.size(); ++i) {
+        show_progress(options, i);
+        QStringList sheet_stamps;
+        made = cut_sheet(processor, options, i, package_dir,
+                         SetPlace{int(stamps.size()) + 1, false}, sheet_stamps);
+        stamps += sheet_stamps;
+    }
+    if (made && !stamps.isEmpty())
+        made = make_main_and_tab(processor, options, stamps, package_dir);
+    if (!made) {
+        if (!dated.isEmpty())
+            remove_if_empty_folder(dated);
+        return 1;
+    }
+    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
+        !stale.isEmpty())
+        print_err(stale);
+    warn_of_set_size(stamps.size());
+    if (!options.zip_file.isEmpty() && !make_upload_zip(stamps, package_dir, options.zip_file))
+        return 1;
+    return 0;
 }
 
 } // namespace
@@ -119,23 +210,22 @@ bool make_upload_zip(const QStringList& stamps, const QString& package_dir,
 int make_packages(const CliOptions& options, const QStringList& package_dirs,
                   const QString& dated) {
     const LineStampProcessor processor;
-    // Progress is for a person watching a long batch, never for a log file.
-    const bool show_progress = options.sheets.size() > 1 && stderr_is_terminal();
+    if (options.as_set)
+        return make_set(processor, options, package_dirs.first(), dated);
     bool all_made = true;
     for (qsizetype i = 0; i < options.sheets.size(); ++i) {
-        const QString& sheet = options.sheets[i];
-        if (show_progress)
-            print_err(
-                QStringLiteral("[%1/%2] %3").arg(i + 1).arg(options.sheets.size()).arg(sheet));
+        show_progress(options, i);
         QStringList stamps;
-        if (!make_package(processor, options, sheet, package_dirs[i], stamps)) {
+        if (!make_package(processor, options, i, package_dirs[i], stamps)) {
             all_made = false;
             // Folders that this run made and left empty go again.
             if (!dated.isEmpty())
                 remove_if_empty_folder(package_dirs[i]);
-        } else if (!options.zip_file.isEmpty() &&
-                   !make_upload_zip(stamps, package_dirs[i], options.zip_file))
-            all_made = false;
+        } else if (!options.zip_file.isEmpty()) {
+            warn_of_set_size(stamps.size());
+            if (!make_upload_zip(stamps, package_dirs[i], options.zip_file))
+                all_made = false;
+        }
     }
     if (!dated.isEmpty())
         remove_if_empty_folder(dated);

@@ -103,7 +103,7 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_package_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr, KeyMode::Exact);
+                         total_count, nullptr, KeyMode::Exact, SetPlace());
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
@@ -119,16 +119,28 @@ void LineStampProcessor::check_sheet(const QString& image_path) const {
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
-                                            KeyingReport* report, KeyMode key_mode) const {
+                                            KeyingReport* report, KeyMode key_mode,
+                                            SetPlace place) const {
     ensure_package_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report, key_mode);
+                         total_count, report, key_mode, place);
+}
+
+void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
+                                            const QString& output_dir) const {
+    //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
+    const QString stamp = ProcessorText::tr("stamp");
+    write_rgba_png(fit_to_size(read_image(main_source, stamp), MAIN_WIDTH, MAIN_HEIGHT),
+                   join_path(output_dir, QStringLiteral("main.png")));
+    write_rgba_png(fit_to_size(read_image(tab_source, stamp), TAB_WIDTH, TAB_HEIGHT),
+                   join_path(output_dir, QStringLiteral("tab.png")));
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image_path, int rows,
                                               int cols, std::optional<RgbTriple> target_color,
                                               const QString& output_dir, int total_count,
-                                              KeyingReport* report, KeyMode key_mode) const {
+                                              KeyingReport* report, KeyMode key_mode,
+                                              SetPlace place) const {
     if (rows < 1 || cols < 1) {
         //: %1 is the sheet's path, %2 x %3 the rows and columns asked for
         throw StampError(ProcessorText::tr("Cannot split the sheet image \"%1\" into %2 x %3 "
@@ -191,21 +203,15 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     };
     QStringList written;
     const auto use = [&](int, MadeStamp&& made) {
-        const QString path = join_path(output_dir, stamp_name(int(written.size()) + 1));
+        const QString path =
+            join_path(output_dir, stamp_name(place.first_number + int(written.size())));
         write_png_file(made.png, path);
         written.append(path);
         if (report)
             report->cells.append(made.border);
     };
     run_in_order<MadeStamp>(cells, threads, make, use);
-    if (written.isEmpty())
-        return written;
-
-    //: what is read again to make main.png and tab.png, named in "Cannot read the %1 ..."
-    const QString first_stamp = ProcessorText::tr("first stamp");
-    write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), MAIN_WIDTH, MAIN_HEIGHT),
-                   join_path(output_dir, QStringLiteral("main.png")));
-    write_rgba_png(fit_to_size(read_image(written.first(), first_stamp), TAB_WIDTH, TAB_HEIGHT),
-                   join_path(output_dir, QStringLiteral("tab.png")));
+    if (!written.isEmpty() && place.main_and_tab)
+        write_main_and_tab(written.first(), written.first(), output_dir);
     return written;
 }

@@ -59,6 +59,12 @@ struct KeyingReport {
     }
 };
 
+// Where one sheet's stamps go in a set made from several sheets.
+struct SetPlace {
+    int first_number = 1;     // the number of the sheet's first stamp
+    bool main_and_tab = true; // main.png and tab.png made from that first stamp
+};
+
 // Turns one sheet image into a stamp package: cuts the grid, keys the
 // background colour to transparent white, fits each cell shrink-only onto a
 // fixed canvas and writes 8-bit RGBA PNGs, then main.png and tab.png from the
@@ -100,14 +106,22 @@ public:
     // split_image for a sheet that read_sheet has decoded already, so that the
     // caller can look at it first without decoding it twice; `image_path`
     // names it in messages. With a `report`, also tells what keying did.
+    // With a `place`, the stamps are numbered from its first number, and
+    // main.png and tab.png are left to write_main_and_tab when it says so.
     QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
                             std::optional<RgbTriple> target_color, const QString& output_dir,
                             int total_count, KeyingReport* report = nullptr,
-                            KeyMode key_mode = KeyMode::Exact) const;
+                            KeyMode key_mode = KeyMode::Exact, SetPlace place = {}) const;
+
+    // main.png made from the stamp file `main_source` and tab.png from
+    // `tab_source`, into `output_dir`.
+    void write_main_and_tab(const QString& main_source, const QString& tab_source,
+                            const QString& output_dir) const;
 
 private:
     // split_sheet once the output folder exists.
     QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
                               std::optional<RgbTriple> target_color, const QString& output_dir,
-                              int total_count, KeyingReport* report, KeyMode key_mode) const;
+                              int total_count, KeyingReport* report, KeyMode key_mode,
+                              SetPlace place) const;
 };

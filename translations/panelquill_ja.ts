@@ -44,11 +44,6 @@
         <translation>元画像「%3」から %1 x %2 ピクセルのマスを切り出すためのメモリが足りません</translation>
     </message>
     <message>
-        <source>first stamp</source>
-        <extracomment>what is read again to make main.png and tab.png, named in &quot;Cannot read the %1 ...&quot;</extracomment>
-        <translation>1枚目のスタンプ</translation>
-    </message>
-    <message>
         <source>Cannot read the %1 &quot;%2&quot;: %3</source>
         <extracomment>%1 is what is read (the sheet image, the first stamp), %2 its path, %3 the reason</extracomment>
         <translation>%1「%2」を読み込めません: %3</translation>
@@ -154,6 +149,11 @@
         <source>Cannot write &quot;%1&quot;: %2</source>
         <extracomment>%1 is the file&apos;s path, %2 the reason</extracomment>
         <translation>「%1」を書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>stamp</source>
+        <extracomment>a stamp file read again to make main.png and tab.png, named in &quot;Cannot read the %1 ...&quot;</extracomment>
+        <translation>スタンプ</translation>
     </message>
 </context>
 </TS>
