@@ -40,7 +40,8 @@ struct Parser {
                             QStringLiteral("DIR")};
     QCommandLineOption grid{
         {QStringLiteral("g"), QStringLiteral("grid")},
-        QStringLiteral("Rows and columns of the sheet, e.g. 4x4 (default 3x3)."),
+        QStringLiteral("Rows and columns of the sheet, e.g. 4x4 (default 3x3), or auto: found "
+                       "from the gutters of background between the drawings."),
         QStringLiteral("RxC"),
         QStringLiteral("3x3")};
     QCommandLineOption count{{QStringLiteral("n"), QStringLiteral("count")},
@@ -97,6 +98,10 @@ std::optional<int> parse_number(const QString& text) {
 }
 
 bool read_grid(const QString& text, CliOptions& options) {
+    if (text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+        options.grid_auto = true;
+        return true;
+    }
     const QStringList parts = text.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if (parts.size() != 2)
         return false;
@@ -202,7 +207,7 @@ QString check_folders(const Parser& p, CliOptions& options) {
 // The values of the run; an empty text when they are all valid.
 QString check_values(const Parser& p, CliOptions& options) {
     if (!read_grid(p.parser.value(p.grid), options))
-        return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3.");
+        return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3, or auto.");
     const std::optional<int> count = parse_number(p.parser.value(p.count));
     if (!count)
         return QStringLiteral("The count must be a whole number, 0 or more.");
@@ -247,7 +252,8 @@ QString read_sheet_grids(CliOptions& options) {
     for (QString& sheet : options.sheets) {
         const QRegularExpressionMatch match = WITH_GRID.match(sheet);
         if (!options.as_set || !match.hasMatch() || QFileInfo::exists(sheet) ||
-            !match.captured(2).contains(u'x', Qt::CaseInsensitive)) {
+            !(match.captured(2).contains(u'x', Qt::CaseInsensitive) ||
+              match.captured(2).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)) {
             options.sheet_grids.append(std::nullopt);
             continue;
         }
@@ -256,7 +262,7 @@ QString read_sheet_grids(CliOptions& options) {
             return QStringLiteral("The grid of %1 must be ROWSxCOLUMNS, each 1 or more, e.g. "
                                   "a.png:3x3.")
                 .arg(sheet);
-        options.sheet_grids.append(Grid{own.rows, own.cols});
+        options.sheet_grids.append(Grid{own.rows, own.cols, own.grid_auto});
         sheet = match.captured(1);
     }
     return {};
@@ -267,14 +273,12 @@ QString read_sheet_grids(CliOptions& options) {
 Grid grid_of(const CliOptions& options, qsizetype index) {
     if (index < options.sheet_grids.size() && options.sheet_grids[index])
         return *options.sheet_grids[index];
-    return {options.rows, options.cols};
+    return {options.rows, options.cols, options.grid_auto};
 }
 
-int count_of(const CliOptions& options, qsizetype index) {
-    if (options.as_set && !options.count_given) {
-        const Grid grid = grid_of(options, index);
+int count_of(const CliOptions& options, const Grid& grid) {
+    if (options.as_set && !options.count_given)
         return grid.rows * grid.cols;
-    }
     return options.count;
 }
 

@@ -11,6 +11,7 @@
 struct Grid {
     int rows = 3;
     int cols = 3;
+    bool automatic = false; // "auto": found from the gutters between the drawings
 };
 
 // A run as the command line describes it, every value checked.
@@ -19,6 +20,7 @@ struct CliOptions {
     int rows = 3;
     int cols = 3;
     int count = 8;
+    bool grid_auto = false;   // -g auto
     bool count_given = false; // -n on the command line
     // --set: all the sheets make one package, numbered on across them; each
     // sheet's grid is in sheet_grids (from "sheet.png:RxC", else -g).
@@ -55,5 +57,6 @@ CliCommand read_command_line(const QStringList& arguments);
 // The grid sheet `index` of the run is cut into.
 Grid grid_of(const CliOptions& options, qsizetype index);
 
-// How many stamps sheet `index` is to give: with --set and no -n, all its cells.
-int count_of(const CliOptions& options, qsizetype index);
+// How many stamps a sheet cut into `grid` is to give: with --set and no -n,
+// all its cells.
+int count_of(const CliOptions& options, const Grid& grid);

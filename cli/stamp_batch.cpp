@@ -1,6 +1,7 @@
 #include "stamp_batch.h"
 
 #include "console.h"
+#include "grid_advice.h"
 #include "image_processor.h"
 #include "keying_advice.h"
 #include "package_paths.h"
@@ -39,16 +40,14 @@ QString stale_stamps_warning(const QString& package_dir, int written) {
 
 // A count the grid cannot give: the sheet's cells are all written, and the
 // user hears that the set is smaller than asked for.
-QString short_count_warning(const CliOptions& options, qsizetype index) {
-    const Grid grid = grid_of(options, index);
+QString short_count_warning(const QString& sheet, const Grid& grid, int count) {
     const int cells = grid.rows * grid.cols;
-    const int count = count_of(options, index);
     if (count <= cells)
         return {};
     const bool one = cells == 1;
     return QStringLiteral("warning: \"%1\" has %2 %3 in a %4x%5 grid: %2 %6 written, not the %7 "
                           "asked for")
-        .arg(options.sheets[index])
+        .arg(sheet)
         .arg(cells)
         .arg(one ? QStringLiteral("cell") : QStringLiteral("cells"))
         .arg(grid.rows)
@@ -77,20 +76,26 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
 bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
                const QString& package_dir, SetPlace place, QStringList& stamps) {
     const QString& sheet = options.sheets[index];
-    const Grid grid = grid_of(options, index);
+    Grid grid = grid_of(options, index);
     std::optional<RgbTriple> key = options.key;
     KeyingReport report;
+    QString layout_warning;
     const bool made = report_failure(
         [&] {
             // The folder before the sheet, in the order split_image takes them.
             ensure_package_folder(package_dir);
             QImage image = processor.read_sheet(sheet);
+            const GridAdvice advice = advise_grid(sheet, image, grid);
+            if (!advice.note.isEmpty())
+                print_err(advice.note);
+            grid = advice.grid;
+            layout_warning = advice.warning;
             if (options.key_from_border) {
                 key = estimate_key_colour(image, grid.rows, grid.cols);
                 print_err(border_key_line(sheet, key));
             }
             stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
-                                           package_dir, count_of(options, index), &report,
+                                           package_dir, count_of(options, grid), &report,
                                            options.key_mode, place);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
@@ -98,11 +103,12 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
         return false;
     for (const QString& stamp : stamps)
         print_out(stamp);
-    if (const QString short_count = short_count_warning(options, index); !short_count.isEmpty())
-        print_err(short_count);
-    const QString warning = keying_warning(sheet, report, key, options.key_from_border);
-    if (!warning.isEmpty())
-        print_err(warning);
+    for (const QString& warning :
+         {short_count_warning(sheet, grid, count_of(options, grid)), layout_warning,
+          keying_warning(sheet, report, key, options.key_from_border)}) {
+        if (!warning.isEmpty())
+            print_err(warning);
+    }
     return true;
 }
 

@@ -182,33 +182,37 @@ void CliTest::grid_and_count_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("stamps");
     QTest::addColumn<QString>("err"); // a count above the cells is named
-    QTest::newRow("defaults: 3x3, 8") << QStringList{} << 8 << QString();
+    QTest::addColumn<QSize>("sheet"); // rows and columns painted, as the grid cuts
+    QTest::newRow("defaults: 3x3, 8") << QStringList{} << 8 << QString() << QSize(3, 3);
     QTest::newRow("2x2 stops at 4 cells")
         << QStringList{QStringLiteral("-g"), QStringLiteral("2x2"), QStringLiteral("-n"),
                        QStringLiteral("8")}
         << 4
         << QStringLiteral("warning: \"sheet.png\" has 4 cells in a 2x2 grid: 4 stamps written, "
-                          "not the 8 asked for\n");
+                          "not the 8 asked for\n")
+        << QSize(2, 2);
     QTest::newRow("4x4 all 16") << QStringList{QStringLiteral("--grid=4x4"),
                                                QStringLiteral("--count=16")}
-                                << 16 << QString();
+                                << 16 << QString() << QSize(4, 4);
     QTest::newRow("2x5 first 3") << QStringList{QStringLiteral("-g"), QStringLiteral("2X5"),
                                                 QStringLiteral("-n"), QStringLiteral("3")}
-                                 << 3 << QString();
+                                 << 3 << QString() << QSize(2, 5);
     QTest::newRow("1x1") << QStringList{QStringLiteral("-g"), QStringLiteral("1x1")} << 1
                          << QStringLiteral("warning: \"sheet.png\" has 1 cell in a 1x1 grid: 1 "
-                                           "stamp written, not the 8 asked for\n");
+                                           "stamp written, not the 8 asked for\n")
+                         << QSize(1, 1);
     QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")} << 0
-                             << QString();
+                             << QString() << QSize(3, 3);
 }
 
 void CliTest::grid_and_count() {
     QFETCH(QStringList, options);
     QFETCH(int, stamps);
     QFETCH(QString, err);
+    QFETCH(QSize, sheet);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    paint_sheet(dir.filePath(QStringLiteral("sheet.png")), 4, 5);
+    paint_sheet(dir.filePath(QStringLiteral("sheet.png")), sheet.width(), sheet.height());
 
     const CliRun run = run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg")
                                        << QStringLiteral("sheet.png"),
@@ -449,7 +453,7 @@ void CliTest::into_names_each_package_after_its_sheet() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString dotted = paint_sheet(dir.filePath(QStringLiteral("my.sheet.png")));
-    const QString plain = paint_sheet(dir.filePath(QStringLiteral("plain.png")), 2, 2);
+    const QString plain = paint_sheet(dir.filePath(QStringLiteral("plain.png")));
     const QString into = dir.filePath(QStringLiteral("packages"));
 
     const CliRun run = run_cli(

@@ -39,13 +39,25 @@ struct GoldenPackage {
     const char* name;
     const GoldenSheet* sheet;
     QStringList options;
+    // The one warning the run gives, after the sheet's name; none when null.
+    const char* warning = nullptr;
 };
 
 const GoldenPackage PACKAGES[] = {
     {"sample", &SAMPLE_SHEET, {}},
-    {"sample 4x4", &SAMPLE_SHEET, {"-g", "4x4", "-n", "16"}},
+    // The 3x3 sample cut 4x4 on purpose: the bytes are pinned all the same.
+    {"sample 4x4",
+     &SAMPLE_SHEET,
+     {"-g", "4x4", "-n", "16"},
+     "looks like a 3x3 sheet from the gutters between its drawings, not 4x4 as it is cut; try "
+     "-g 3x3 or -g auto"},
     {"sample no key", &SAMPLE_SHEET, {"--no-key"}},
-    {"cmyk", &CMYK_SHEET, {}},
+    // Four shapes, no grid of nine.
+    {"cmyk",
+     &CMYK_SHEET,
+     {},
+     "looks like a 2x2 sheet from the gutters between its drawings, not 3x3 as it is cut; try "
+     "-g 2x2 or -g auto"},
     {"antialiased", &ANTIALIASED_SHEET, {"-k", "8,162,24"}},
 };
 
@@ -242,7 +254,14 @@ void CliDefaultBytesTest::package_holds_the_files_hashed() {
     QFETCH(QStringList, files);
     const QString folder = package_folder(package_named(package));
     const CliRun& run = runs[package];
-    QCOMPARE(run.err, QString());
+    if (const char* warning = package_named(package).warning) {
+        QVERIFY2(run.err.startsWith(QStringLiteral("warning: \"")) &&
+                     run.err.endsWith(QStringLiteral("\" ") + QLatin1String(warning) + u'\n') &&
+                     run.err.count(u'\n') == 1,
+                 qPrintable(run.err));
+    } else {
+        QCOMPARE(run.err, QString());
+    }
     QCOMPARE(run.exit_code, 0);
     QStringList stamps;
     for (const QString& file : files) {

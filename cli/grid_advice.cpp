@@ -1,0 +1,59 @@
+#include "grid_advice.h"
+
+#include "background_mask.h"
+#include "sheet_border.h"
+
+#include <QStringList>
+
+namespace {
+
+QString grid_text(SheetGrid grid) {
+    return QStringLiteral("%1x%2").arg(grid.rows).arg(grid.cols);
+}
+
+QString crossing_warning(const QString& sheet_path, const QList<QPair<int, int>>& crossed) {
+    QStringList pairs;
+    for (const auto& [one, other] : crossed)
+        pairs.append(QStringLiteral("%1 and %2").arg(one).arg(other));
+    return QStringLiteral("warning: \"%1\": drawings cross the borders between cells %2; the "
+                          "part over a border is cut off and goes to the neighbouring stamp")
+        .arg(sheet_path, pairs.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid) {
+    GridAdvice advice{grid, {}, {}};
+    // The background as it came out, from the border (and, for a given grid,
+    // the gutters where it should be); a sheet whose border is all
+    // transparent has its drawings told apart by alpha alone.
+    const RgbTriple background =
+        estimate_key_colour(sheet, grid.automatic ? 1 : grid.rows, grid.automatic ? 1 : grid.cols)
+            .value_or(RgbTriple{0, 255, 0});
+    const DrawingProfile profile = drawing_profile(sheet, background);
+    if (grid.automatic) {
+        const SheetGrid found = find_grid(profile);
+        advice.grid = Grid{found.rows, found.cols, false};
+        advice.note = QStringLiteral("grid of \"%1\" from the gutters between its drawings: %2")
+                          .arg(sheet_path, grid_text(found));
+        return advice;
+    }
+    // Without a single gutter (drawings, or paint, everywhere) the layout
+    // tells nothing either way.
+    const SheetGrid given{grid.rows, grid.cols};
+    const SheetGrid found = find_grid(profile);
+    if (found == SheetGrid{1, 1})
+        return advice;
+    if (!grid_fits_gutters(profile, given)) {
+        if (found != given) {
+            advice.warning =
+                QStringLiteral("warning: \"%1\" looks like a %2 sheet from the gutters between "
+                               "its drawings, not %3 as it is cut; try -g %2 or -g auto")
+                    .arg(sheet_path, grid_text(found), grid_text(given));
+            return advice;
+        }
+    }
+    if (const auto crossed = crossed_borders(sheet, background, given); !crossed.isEmpty())
+        advice.warning = crossing_warning(sheet_path, crossed);
+    return advice;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli_options.h"
+#include "grid_finder.h"
+
+#include <QImage>
+#include <QString>
+
+// What the sheet's layout says of the grid it is cut into.
+struct GridAdvice {
+    Grid grid;       // the grid to cut: the one given, or the one found for "auto"
+    QString note;    // for "auto": the grid found, to print first
+    QString warning; // a grid that disagrees with the gutters, or drawings over its borders
+};
+
+// Looks at where `sheet`'s drawings lie: finds the grid for "auto", and for a
+// given grid warns when the gutters between the drawings make another grid
+// (a 3x3 sheet cut 4x4) or drawings cross the borders of its cells.
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid);

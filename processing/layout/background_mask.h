@@ -1,0 +1,24 @@
+#pragma once
+
+#include "rgb_triple.h"
+
+#include <QImage>
+
+#include <vector>
+
+// How much drawing each column and each row of a sheet holds: the number of
+// its pixels that are not background, that is not within TOLERANCE of the
+// background colour in each channel (or, in an image with alpha, not
+// transparent). Rows are sampled with a stride on very tall sheets, so the
+// column counts are of the sampled rows; columns likewise for the row counts.
+struct DrawingProfile {
+    std::vector<int> columns; // one per column of the sheet
+    std::vector<int> rows;    // one per row of the sheet
+    int sampled_rows = 0;     // how many rows the column counts saw
+    int sampled_columns = 0;  // how many columns the row counts saw
+
+    static constexpr int TOLERANCE = 40;
+};
+
+// The profile of `sheet` (any format) against `background`.
+DrawingProfile drawing_profile(const QImage& sheet, RgbTriple background);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "background_mask.h"
+
+#include <QImage>
+#include <QList>
+#include <QPair>
+
+// Rows and columns of a grid of drawings.
+struct SheetGrid {
+    int rows = 1;
+    int cols = 1;
+
+    bool operator==(const SheetGrid&) const = default;
+};
+
+// The most cells, at most MAX_GRID_CELLS a side and no more than the runs of
+// drawing between gutters (lines of background), into which equal cuts
+// divide the sheet so that every cut lies near a gutter and no cell is empty.
+// Gutters need not be even: a cut may be up to GUTTER_REACH of a cell away
+// from one. 1 x 1 for a sheet without gutters.
+constexpr int MAX_GRID_CELLS = 10;
+constexpr double GUTTER_REACH = 0.15;
+SheetGrid find_grid(const DrawingProfile& profile);
+
+// Whether equal cuts into `grid` all lie near gutters.
+bool grid_fits_gutters(const DrawingProfile& profile, SheetGrid grid);
+
+// The pairs of neighbouring cells (numbered from 1 in reading order) whose
+// shared border a drawing crosses when the sheet is cut into `grid` as the
+// processor cuts it: more than a speck of drawing on the border line.
+QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, SheetGrid grid);

@@ -1,0 +1,109 @@
+#pragma once
+
+// Sheets laid out as generators lay them out: cells of uneven width and
+// height, each holding a disc of its own size placed off centre, on a noisy
+// generated green with a few specks in the gutters. What each cell holds and
+// where is known, so the layout found can be held to it.
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdint>
+
+struct ComposedSheet {
+    QImage image;
+    QList<QRect> cells;    // reading order
+    QList<QRect> drawings; // the bounds of each cell's drawing
+};
+
+// A deterministic pseudo-random source, so that every run draws the same.
+class SheetRandom {
+public:
+    explicit SheetRandom(quint32 seed) : state(seed * 2654435761u + 7) {}
+    // In [low, high].
+    int between(int low, int high) {
+        state = state * 1664525u + 1013904223u;
+        return low + int((state >> 8) % quint32(high - low + 1));
+    }
+
+private:
+    quint32 state;
+};
+
+const QColor GENERATED_GREEN(8, 162, 24);
+
+// Cell sides of about `cell` pixels, each off by up to 12%.
+inline QList<int> uneven_sides(int count, int cell, SheetRandom& random) {
+    QList<int> sides;
+    for (int i = 0; i < count; ++i)
+        sides.append(cell + random.between(-cell * 12 / 100, cell * 12 / 100));
+    return sides;
+}
+
+// `split` draws the middle cell's drawing as two discs side by side with a
+// gap between them, as a character and its speech bubble.
+inline ComposedSheet compose_sheet(int rows, int cols, quint32 seed, int cell = 120,
+                                   bool split = false) {
+    SheetRandom random(seed);
+    const QList<int> widths = uneven_sides(cols, cell, random);
+    const QList<int> heights = uneven_sides(rows, cell, random);
+    int width = 0, height = 0;
+    for (int w : widths)
+        width += w;
+    for (int h : heights)
+        height += h;
+
+    ComposedSheet sheet;
+    sheet.image = QImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(sheet.image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(std::clamp(GENERATED_GREEN.red() + random.between(-3, 3), 0, 255),
+                           GENERATED_GREEN.green() + random.between(-3, 3),
+                           GENERATED_GREEN.blue() + random.between(-3, 3));
+    }
+    QPainter painter(&sheet.image);
+    painter.setPen(QPen(QColor(40, 30, 30), 3));
+    int top = 0;
+    for (int r = 0; r < rows; ++r) {
+        int left = 0;
+        for (int c = 0; c < cols; ++c) {
+            const QRect cell_rect(left, top, widths[c], heights[r]);
+            // 55 to 75% of the cell, placed anywhere that leaves 8% clear.
+            const int w = cell_rect.width() * random.between(55, 75) / 100;
+            const int h = cell_rect.height() * random.between(55, 75) / 100;
+            const int margin_x = cell_rect.width() * 8 / 100,
+                      margin_y = cell_rect.height() * 8 / 100;
+            const QRect drawing(
+                cell_rect.left() + random.between(margin_x, cell_rect.width() - w - margin_x),
+                cell_rect.top() + random.between(margin_y, cell_rect.height() - h - margin_y), w,
+                h);
+            painter.setBrush(
+                QColor(random.between(120, 250), random.between(20, 90), random.between(60, 200)));
+            const bool two = split && r == rows / 2 && c == cols / 2;
+            if (two) {
+                const int part = drawing.width() * 2 / 5;
+                painter.drawEllipse(QRect(drawing.topLeft(), QSize(part, drawing.height())));
+                painter.drawEllipse(
+                    QRect(drawing.right() - part, drawing.top(), part, drawing.height() / 2));
+            } else {
+                painter.drawEllipse(drawing);
+            }
+            sheet.cells.append(cell_rect);
+            sheet.drawings.append(drawing);
+            left += widths[c];
+        }
+        top += heights[r];
+    }
+    // Specks of noise in the gutters, which must not read as drawings.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 60, 90));
+    for (int i = 0; i < 4; ++i)
+        painter.drawRect(random.between(0, width - 2), random.between(0, 1), 1, 1);
+    painter.end();
+    return sheet;
+}
