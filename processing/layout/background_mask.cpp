@@ -2,23 +2,79 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-// Enough samples along each axis to see a gutter of a pixel or two between
-// drawings, few enough to keep a 16384-pixel sheet quick.
-constexpr int MAX_SAMPLES = 2048;
+// Enough samples across each axis to tell a line of drawing from a gutter,
+// few enough that a 16384-pixel sheet is looked at in a few milliseconds:
+// every column is counted over this many rows, and every row over this many
+// columns.
+constexpr int MAX_SAMPLES = 512;
 
 int stride_for(int length) {
-    return std::max(1, length / MAX_SAMPLES);
+    return std::max(1, (length + MAX_SAMPLES - 1) / MAX_SAMPLES);
 }
 
-bool is_drawing(QRgb pixel, RgbTriple background) {
-    if (qAlpha(pixel) < 128)
-        return false;
-    return std::abs(qRed(pixel) - background.r) > DrawingProfile::TOLERANCE ||
-           std::abs(qGreen(pixel) - background.g) > DrawingProfile::TOLERANCE ||
-           std::abs(qBlue(pixel) - background.b) > DrawingProfile::TOLERANCE;
+// Where red, green, blue and alpha lie in a pixel's four bytes; alpha -1
+// where the format has none.
+struct ByteOrder {
+    int r, g, b, a;
+};
+
+std::optional<ByteOrder> byte_order(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_RGBA8888:
+        return ByteOrder{0, 1, 2, 3};
+    case QImage::Format_RGBX8888:
+        return ByteOrder{0, 1, 2, -1};
+    case QImage::Format_ARGB32:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ByteOrder{2, 1, 0, 3} : ByteOrder{1, 2, 3, 0};
+    case QImage::Format_RGB32:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? ByteOrder{2, 1, 0, -1} : ByteOrder{1, 2, 3, -1};
+    default:
+        return std::nullopt;
+    }
+}
+
+class DrawingTest {
+public:
+    DrawingTest(ByteOrder order, RgbTriple background) : order(order), background(background) {}
+
+    bool operator()(const uchar* pixel) const {
+        if (order.a >= 0 && pixel[order.a] < 128)
+            return false;
+        return std::abs(pixel[order.r] - background.r) > DrawingProfile::TOLERANCE ||
+               std::abs(pixel[order.g] - background.g) > DrawingProfile::TOLERANCE ||
+               std::abs(pixel[order.b] - background.b) > DrawingProfile::TOLERANCE;
+    }
+
+private:
+    ByteOrder order;
+    RgbTriple background;
+};
+
+void count(const QImage& sheet, ByteOrder order, RgbTriple background, DrawingProfile& profile) {
+    const DrawingTest drawn(order, background);
+    const int row_step = stride_for(sheet.height());
+    const int column_step = stride_for(sheet.width());
+    for (int y = 0; y < sheet.height(); ++y) {
+        const uchar* line = sheet.constScanLine(y);
+        if (y % row_step == 0) {
+            // A sampled row: every column of it counts.
+            for (int x = 0; x < sheet.width(); ++x) {
+                if (drawn(line + size_t(x) * 4)) {
+                    ++profile.columns[size_t(x)];
+                    profile.rows[size_t(y)] += x % column_step == 0;
+                }
+            }
+        } else {
+            for (int x = 0; x < sheet.width(); x += column_step)
+                profile.rows[size_t(y)] += drawn(line + size_t(x) * 4);
+        }
+    }
+    profile.sampled_rows = (sheet.height() + row_step - 1) / row_step;
+    profile.sampled_columns = (sheet.width() + column_step - 1) / column_step;
 }
 
 } // namespace
@@ -27,33 +83,13 @@ DrawingProfile drawing_profile(const QImage& sheet, RgbTriple background) {
     DrawingProfile profile;
     profile.columns.assign(size_t(sheet.width()), 0);
     profile.rows.assign(size_t(sheet.height()), 0);
-    const int row_step = stride_for(sheet.height());
-    const int column_step = stride_for(sheet.width());
-    // One pass over the rows of a 32-bit copy, a band at a time, so that a
-    // huge sheet of another format is never converted whole.
-    constexpr int BAND = 64;
-    for (int top = 0; top < sheet.height(); top += BAND) {
-        const int rows = std::min(BAND, sheet.height() - top);
-        const QImage band =
-            sheet.copy(0, top, sheet.width(), rows).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < rows; ++y) {
-            const int sheet_y = top + y;
-            const bool sampled_row = sheet_y % row_step == 0;
-            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
-            for (int x = 0; x < sheet.width(); ++x) {
-                const bool sampled_column = x % column_step == 0;
-                if (!sampled_row && !sampled_column)
-                    continue;
-                if (!is_drawing(line[x], background))
-                    continue;
-                if (sampled_row)
-                    ++profile.columns[size_t(x)];
-                if (sampled_column)
-                    ++profile.rows[size_t(sheet_y)];
-            }
-        }
+    if (const auto order = byte_order(sheet.format())) {
+        count(sheet, *order, background, profile);
+    } else {
+        // Sheets decode to one of the four formats above; anything else is
+        // small enough to convert whole.
+        count(sheet.convertToFormat(QImage::Format_ARGB32), *byte_order(QImage::Format_ARGB32),
+              background, profile);
     }
-    profile.sampled_rows = (sheet.height() + row_step - 1) / row_step;
-    profile.sampled_columns = (sheet.width() + column_step - 1) / column_step;
     return profile;
 }

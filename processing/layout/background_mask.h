@@ -9,7 +9,7 @@
 // How much drawing each column and each row of a sheet holds: the number of
 // its pixels that are not background, that is not within TOLERANCE of the
 // background colour in each channel (or, in an image with alpha, not
-// transparent). Rows are sampled with a stride on very tall sheets, so the
+// transparent). Rows are sampled with a stride (at most 512 of them), so the
 // column counts are of the sampled rows; columns likewise for the row counts.
 struct DrawingProfile {
     std::vector<int> columns; // one per column of the sheet
