@@ -6,7 +6,10 @@
 QSize fitted_size(int w, int h, int target_w, int target_h) {
     if (w <= target_w && h <= target_h)
         return {w, h};
+    return filled_size(w, h, target_w, target_h);
+}
 
+QSize filled_size(int w, int h, int target_w, int target_h) {
     // Every quantity below is a double on purpose: close cases (201 x 384,
     // 207 x 640) are decided by how these exact operations round.
     const double aspect = double(w) / double(h);

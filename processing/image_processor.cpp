@@ -2,6 +2,8 @@
 
 #include "clean_matte.h"
 #include "colour_key.h"
+#include "content_fit.h"
+#include "drawing_bounds.h"
 #include "fit_geometry.h"
 #include "image_reader.h"
 #include "lanczos_resampler.h"
@@ -61,6 +63,29 @@ int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean) {
         {qint64(cores), qint64(MAX_CELL_THREADS), by_memory, qint64(std::max(cells, 1))}));
 }
 
+// A new target_w x target_h canvas of transparent white with the RGBA8888
+// `picture` resized to `size` and copied centred onto it.
+QImage centred_on_canvas(QImage picture, QSize size, int target_w, int target_h) {
+    if (size != picture.size())
+        picture = lanczos_resize(picture, size.width(), size.height());
+    QImage canvas(target_w, target_h, QImage::Format_RGBA8888);
+    if (canvas.isNull() || picture.size() != size)
+        //: %1 x %2 is the size the picture is shrunk or enlarged to
+        throw StampError(ProcessorText::tr("Not enough memory to fit a picture of %1 x %2 pixels")
+                             .arg(size.width())
+                             .arg(size.height()));
+    canvas.fill(TRANSPARENT_WHITE);
+
+    // Copied, not blended: the picture's four channels replace the canvas's.
+    const int left = (target_w - size.width()) / 2;
+    const int top = (target_h - size.height()) / 2;
+    for (int y = 0; y < size.height(); ++y) {
+        std::memcpy(canvas.scanLine(top + y) + size_t(left) * 4, picture.constScanLine(y),
+                    size_t(size.width()) * 4);
+    }
+    return canvas;
+}
+
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
@@ -77,24 +102,25 @@ QImage LineStampProcessor::remove_background(QImage img, RgbTriple target_color,
 QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) const {
     img = to_rgba8888(std::move(img));
     const QSize size = fitted_size(img.width(), img.height(), target_w, target_h);
-    if (size != img.size())
-        img = lanczos_downscale(img, size.width(), size.height());
-    QImage canvas(target_w, target_h, QImage::Format_RGBA8888);
-    if (canvas.isNull() || img.size() != size)
-        //: %1 x %2 is the size the picture is shrunk to
-        throw StampError(ProcessorText::tr("Not enough memory to fit a picture of %1 x %2 pixels")
-                             .arg(size.width())
-                             .arg(size.height()));
-    canvas.fill(TRANSPARENT_WHITE);
+    return centred_on_canvas(std::move(img), size, target_w, target_h);
+}
 
-    // Copied, not blended: the picture's four channels replace the canvas's.
-    const int left = (target_w - size.width()) / 2;
-    const int top = (target_h - size.height()) / 2;
-    for (int y = 0; y < size.height(); ++y) {
-        std::memcpy(canvas.scanLine(top + y) + size_t(left) * 4, img.constScanLine(y),
-                    size_t(size.width()) * 4);
-    }
-    return canvas;
+QImage LineStampProcessor::fit_content_to_size(QImage img, int target_w, int target_h) const {
+    img = to_rgba8888(std::move(img));
+    const QRect drawing = drawing_bounds(img);
+    if (drawing.isEmpty())
+        return centred_on_canvas(QImage(), QSize(0, 0), target_w, target_h);
+    // The drawing's part of the picture in place, without copying it.
+    const QImage cut(img.constScanLine(drawing.top()) + size_t(drawing.left()) * 4, drawing.width(),
+                     drawing.height(), img.bytesPerLine(), QImage::Format_RGBA8888);
+    return centred_on_canvas(cut, content_size(drawing.size(), QSize(target_w, target_h)), target_w,
+                             target_h);
+}
+
+QImage LineStampProcessor::fit_as(FitMode fit, QImage img, int target_w, int target_h) const {
+    if (fit == FitMode::Content)
+        return fit_content_to_size(std::move(img), target_w, target_h);
+    return fit_to_size(std::move(img), target_w, target_h);
 }
 
 QStringList LineStampProcessor::split_image(const QString& image_path, int rows, int cols,
@@ -103,7 +129,7 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_package_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr, KeyMode::Exact, SetPlace());
+                         total_count, nullptr, KeyMode::Exact, SetPlace(), FitMode::Cell);
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
@@ -119,20 +145,20 @@ void LineStampProcessor::check_sheet(const QString& image_path) const {
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
-                                            KeyingReport* report, KeyMode key_mode,
-                                            SetPlace place) const {
+                                            KeyingReport* report, KeyMode key_mode, SetPlace place,
+                                            FitMode fit) const {
     ensure_package_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report, key_mode, place);
+                         total_count, report, key_mode, place, fit);
 }
 
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
-                                            const QString& output_dir) const {
+                                            const QString& output_dir, FitMode fit) const {
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
     const QString stamp = ProcessorText::tr("stamp");
-    write_rgba_png(fit_to_size(read_image(main_source, stamp), MAIN_WIDTH, MAIN_HEIGHT),
+    write_rgba_png(fit_as(fit, read_image(main_source, stamp), MAIN_WIDTH, MAIN_HEIGHT),
                    join_path(output_dir, QStringLiteral("main.png")));
-    write_rgba_png(fit_to_size(read_image(tab_source, stamp), TAB_WIDTH, TAB_HEIGHT),
+    write_rgba_png(fit_as(fit, read_image(tab_source, stamp), TAB_WIDTH, TAB_HEIGHT),
                    join_path(output_dir, QStringLiteral("tab.png")));
 }
 
@@ -140,7 +166,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
                                               int cols, std::optional<RgbTriple> target_color,
                                               const QString& output_dir, int total_count,
                                               KeyingReport* report, KeyMode key_mode,
-                                              SetPlace place) const {
+                                              SetPlace place, FitMode fit) const {
     if (rows < 1 || cols < 1) {
         //: %1 is the sheet's path, %2 x %3 the rows and columns asked for
         throw StampError(ProcessorText::tr("Cannot split the sheet image \"%1\" into %2 x %3 "
@@ -197,8 +223,8 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
             key_to_transparent_white(space.cell, *target_color, KEY_TOLERANCE);
         MadeStamp made;
         made.border = border_coverage(space.cell);
-        // fit_to_size only reads the cell, so the buffer stays this worker's.
-        made.png = encode_rgba_png(fit_to_size(space.cell, STAMP_WIDTH, STAMP_HEIGHT));
+        // Fitting only reads the cell, so the buffer stays this worker's.
+        made.png = encode_rgba_png(fit_as(fit, space.cell, STAMP_WIDTH, STAMP_HEIGHT));
         return made;
     };
     QStringList written;
@@ -212,6 +238,6 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     };
     run_in_order<MadeStamp>(cells, threads, make, use);
     if (!written.isEmpty() && place.main_and_tab)
-        write_main_and_tab(written.first(), written.first(), output_dir);
+        write_main_and_tab(written.first(), written.first(), output_dir, fit);
     return written;
 }

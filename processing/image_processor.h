@@ -59,6 +59,17 @@ struct KeyingReport {
     }
 };
 
+// How split_sheet places each cell on its canvas, and main.png and tab.png on
+// theirs.
+enum class FitMode {
+    // The whole cell, shrunk (never enlarged) to fit the canvas, centred.
+    Cell,
+    // The cell trimmed to its drawing (drawing_bounds), then enlarged or
+    // shrunk to fit the canvas less a margin on every side (content_margin),
+    // centred; main.png and tab.png the same way from their stamps.
+    Content,
+};
+
 // Where one sheet's stamps go in a set made from several sheets.
 struct SetPlace {
     int first_number = 1;     // the number of the sheet's first stamp
@@ -66,9 +77,10 @@ struct SetPlace {
 };
 
 // Turns one sheet image into a stamp package: cuts the grid, keys the
-// background colour to transparent white, fits each cell shrink-only onto a
-// fixed canvas and writes 8-bit RGBA PNGs, then main.png and tab.png from the
-// first stamp. Failures are thrown as StampError; nothing written is undone.
+// background colour to transparent white, fits each cell shrink-only (or its
+// drawing, enlarged or shrunk, as FitMode says) onto a fixed canvas and
+// writes 8-bit RGBA PNGs, then main.png and tab.png from the first stamp.
+// Failures are thrown as StampError; nothing written is undone.
 class LineStampProcessor {
 public:
     LineStampProcessor();
@@ -87,6 +99,12 @@ public:
     // A new 8-bit RGBA canvas of target_w x target_h, transparent white, with
     // the picture shrunk (never enlarged) to fit and copied centred onto it.
     QImage fit_to_size(QImage img, int target_w, int target_h) const;
+
+    // A new 8-bit RGBA canvas of target_w x target_h, transparent white, with
+    // the picture's drawing (drawing_bounds) cut out, enlarged or shrunk to
+    // content_size and copied centred onto it. A picture with nothing
+    // visible gives the empty canvas.
+    QImage fit_content_to_size(QImage img, int target_w, int target_h) const;
 
     // A whole run. Returns the paths of the stamp files in the order written.
     QStringList split_image(const QString& image_path, int rows = 3, int cols = 3,
@@ -108,20 +126,25 @@ public:
     // names it in messages. With a `report`, also tells what keying did.
     // With a `place`, the stamps are numbered from its first number, and
     // main.png and tab.png are left to write_main_and_tab when it says so.
+    // `fit` says how the cells are placed on their canvases.
     QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
                             std::optional<RgbTriple> target_color, const QString& output_dir,
                             int total_count, KeyingReport* report = nullptr,
-                            KeyMode key_mode = KeyMode::Exact, SetPlace place = {}) const;
+                            KeyMode key_mode = KeyMode::Exact, SetPlace place = {},
+                            FitMode fit = FitMode::Cell) const;
 
     // main.png made from the stamp file `main_source` and tab.png from
-    // `tab_source`, into `output_dir`.
+    // `tab_source`, into `output_dir`, placed as `fit` says.
     void write_main_and_tab(const QString& main_source, const QString& tab_source,
-                            const QString& output_dir) const;
+                            const QString& output_dir, FitMode fit = FitMode::Cell) const;
 
 private:
     // split_sheet once the output folder exists.
     QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
                               std::optional<RgbTriple> target_color, const QString& output_dir,
                               int total_count, KeyingReport* report, KeyMode key_mode,
-                              SetPlace place) const;
+                              SetPlace place, FitMode fit) const;
+
+    // fit_to_size or fit_content_to_size, as `fit` says.
+    QImage fit_as(FitMode fit, QImage img, int target_w, int target_h) const;
 };

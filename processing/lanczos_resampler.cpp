@@ -65,6 +65,10 @@ double sampled_lanczos(const std::vector<double>& samples, double x) {
 class Taps {
 public:
     Taps() = default;
+    // Shrinking widens the kernel by the reduction factor (a low-pass filter
+    // at the new pixel size); enlarging keeps it at one source pixel a lobe,
+    // since widening it there would only blur: the two paths differ in
+    // widen_ alone, so the shrinking one is exactly as it always was.
     Taps(int in_size, int out_size, bool quads)
         : in_size_(in_size), scale_(double(in_size) / out_size), widen_(std::max(scale_, 1.0)),
           support_(LOBES * widen_), stride_(int(std::ceil(support_)) * 2 + 2),
@@ -311,7 +315,7 @@ private:
 
 } // namespace
 
-QImage lanczos_downscale(const QImage& rgba, int out_w, int out_h) {
+QImage lanczos_resize(const QImage& rgba, int out_w, int out_h) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
     const int in_h = rgba.height();
     QImage out(out_w, out_h, QImage::Format_RGBA8888);

@@ -20,7 +20,7 @@
     <name>ProcessorText</name>
     <message>
         <source>Not enough memory to fit a picture of %1 x %2 pixels</source>
-        <extracomment>%1 x %2 is the size the picture is shrunk to</extracomment>
+        <extracomment>%1 x %2 is the size the picture is shrunk or enlarged to</extracomment>
         <translation>%1 x %2 ピクセルの画像を配置するためのメモリが足りません</translation>
     </message>
     <message>

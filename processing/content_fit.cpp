@@ -1,0 +1,19 @@
+#include "content_fit.h"
+
+#include "fit_geometry.h"
+#include "store_rules.h"
+
+#include <algorithm>
+
+int content_margin(QSize canvas) {
+    const int shorter = std::min(canvas.width(), canvas.height());
+    // Whole numbers, so that 10 px on the sticker's 320 stays exactly 10.
+    return (2 * ADVISED_MARGIN * shorter + MAX_STICKER_HEIGHT) / (2 * MAX_STICKER_HEIGHT);
+}
+
+QSize content_size(QSize drawing, QSize canvas) {
+    const int margin = content_margin(canvas);
+    const int box_w = std::max(1, canvas.width() - 2 * margin);
+    const int box_h = std::max(1, canvas.height() - 2 * margin);
+    return filled_size(drawing.width(), drawing.height(), box_w, box_h);
+}
