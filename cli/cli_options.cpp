@@ -62,6 +62,13 @@ struct Parser {
         QStringLiteral("Clean edges: alpha from how much of the key each pixel holds, the key "
                        "unmixed from edges, shadows and glows, only the background around the "
                        "drawings keyed, the key followed where it drifts.")};
+    QCommandLineOption fit{
+        QStringLiteral("fit"),
+        QStringLiteral("How each drawing is placed on its canvas: cell (default), the whole cell "
+                       "shrunk to fit; or content, the cell trimmed to its drawing, which is "
+                       "enlarged or shrunk to leave about 10 px around it (8 px on main.png, "
+                       "2 px on tab.png); enlarging softens it."),
+        QStringLiteral("MODE"), QStringLiteral("cell")};
     QCommandLineOption set{QStringLiteral("set"),
                            QStringLiteral("Make one package of all the SHEETs, stamps numbered "
                                           "on from sheet to sheet.")};
@@ -78,8 +85,8 @@ struct Parser {
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, set,
-                           main, tab, zip});
+        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, fit,
+                           set, main, tab, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG, BMP, WebP or GIF; "
                                                     "with --set, SHEET:RxC gives its grid."),
@@ -231,6 +238,11 @@ QString check_values(const Parser& p, CliOptions& options) {
                                   "--no-key.");
         options.key_mode = KeyMode::CleanEdges;
     }
+    if (const QString fit = p.parser.value(p.fit);
+        fit.compare(QStringLiteral("content"), Qt::CaseInsensitive) == 0)
+        options.fit = FitMode::Content;
+    else if (fit.compare(QStringLiteral("cell"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("--fit must be cell or content.");
     if (p.parser.isSet(p.no_key)) {
         options.key.reset();
     } else if (p.parser.value(p.key).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {

@@ -33,6 +33,7 @@ struct CliOptions {
     std::optional<RgbTriple> key = RgbTriple{0, 255, 0};
     bool key_from_border = false;
     KeyMode key_mode = KeyMode::Exact; // --clean-edges: KeyMode::CleanEdges
+    FitMode fit = FitMode::Cell;       // --fit content: FitMode::Content
     QString output_dir;                // -o: the package folder of the one sheet
     QString into_dir;                  // --into: the folder holding one package per sheet
     QString zip_file;                  // --zip: the upload ZIP of the one sheet's package

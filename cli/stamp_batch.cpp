@@ -96,7 +96,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
             }
             stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
                                            package_dir, count_of(options, grid), &report,
-                                           options.key_mode, place);
+                                           options.key_mode, place, options.fit);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
     if (!made)
@@ -129,7 +129,7 @@ bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& op
     return report_failure(
         [&] {
             processor.write_main_and_tab(stamps[options.main_stamp - 1],
-                                         stamps[options.tab_stamp - 1], package_dir);
+                                         stamps[options.tab_stamp - 1], package_dir, options.fit);
         },
         QStringLiteral("Not enough memory to make main.png and tab.png in \"%1\"")
             .arg(package_dir));
