@@ -5,6 +5,7 @@
 #include "content_fit.h"
 #include "drawing_bounds.h"
 #include "image_processor.h"
+#include "lanczos_reference.h"
 #include "lanczos_resampler.h"
 #include "placement.h"
 #include "test_images.h"
@@ -30,16 +31,6 @@ QImage picture_with(QSize size, const QList<QRect>& parts, Rgba colour) {
         }
     }
     return img;
-}
-
-double lanczos3(double x) {
-    x = std::abs(x);
-    if (x >= 3.0)
-        return 0.0;
-    if (x < 1e-12)
-        return 1.0;
-    const double px = M_PI * x;
-    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
 // The weights of output pixel i when a side of `in` pixels grows to `out`:

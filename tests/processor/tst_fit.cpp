@@ -3,6 +3,7 @@
 
 #include "fit_geometry.h"
 #include "image_processor.h"
+#include "lanczos_reference.h"
 #include "test_images.h"
 
 #include <QtTest>
@@ -13,16 +14,6 @@ constexpr int STAMP_W = 370;
 constexpr int STAMP_H = 320;
 
 const Rgba OPAQUE_BLUE{90, 140, 200, 255};
-
-double lanczos3(double x) {
-    x = std::abs(x);
-    if (x >= 3.0)
-        return 0.0;
-    if (x < 1e-12)
-        return 1.0;
-    const double px = M_PI * x;
-    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
-}
 
 // The weights by which output pixel i of `out` takes the source pixels of a
 // side of `in`, from `first` on: three lobes widened by the reduction,
