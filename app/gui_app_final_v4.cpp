@@ -9,6 +9,7 @@
 #include "run_captions.h"
 #include "swatch_style.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +107,11 @@ LineStampApp::LineStampApp() : QMainWindow(nullptr) {
     fit_to_screen();
 }
 
-LineStampApp::~LineStampApp() = default;
+// Closing the window in QWidget's destructor moves the focus once more, after
+// the widgets the focus ring follows are gone: the ring stops following first.
+LineStampApp::~LineStampApp() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void LineStampApp::init_ui() {
     container = new QWidget;
