@@ -113,7 +113,6 @@ private:
     void build_run_button();
     void load_settings();
     void fit_to_screen();
-    QSize preview_bound() const;
     KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);
     void show_run_failure(const QString& description);

@@ -3,6 +3,7 @@
 
 #include "app_texts.h"
 #include "busy_cursor.h"
+#include "clickable_label.h"
 #include "clean_matte.h"
 #include "gui_app_final_v4.h"
 #include "package_paths.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 
 #include <exception>
 #include <new>
@@ -80,7 +80,7 @@ bool LineStampApp::load_sheet(const QString& path) {
     QImage preview;
     try {
         processor->check_sheet(path);
-        preview = read_sheet_preview(path, preview_bound());
+        preview = read_sheet_preview(path, *preview_label);
         if (preview.isNull())
             processor->read_sheet(path); // only to learn why: it throws
     } catch (const StampError& error) {
@@ -96,12 +96,6 @@ bool LineStampApp::load_sheet(const QString& path) {
     preview_fitter->show_picture(QPixmap::fromImage(preview));
     btn_run->setText(RUN_CAPTION);
     return true;
-}
-
-// The preview is never shown larger than the screens together.
-QSize LineStampApp::preview_bound() const {
-    const QScreen* here = screen();
-    return here ? here->virtualSize() : QSize(4096, 4096);
 }
 
 void LineStampApp::select_output_dir() {

@@ -9,22 +9,16 @@
 
 namespace {
 
-// Rescaling a huge sheet on every step of a window drag would make the drag
-// stutter, and the preview can never be shown larger than the screens, so a
-// copy no larger than them serves every later size.
-QPixmap at_most_screen_size(const QPixmap& picture, const QLabel& label) {
-    const QScreen* screen = label.screen();
-    if (picture.isNull() || screen == nullptr)
-        return picture;
-    const QSize bound = screen->virtualSize();
-    if (picture.width() <= bound.width() && picture.height() <= bound.height())
-        return picture;
-    return picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+// The preview can never be shown larger than the screens together.
+QSize screens_size(const QWidget& shown_on) {
+    const QScreen* screen = shown_on.screen();
+    return screen ? screen->virtualSize() : QSize(4096, 4096);
 }
 
 } // namespace
 
-QImage read_sheet_preview(const QString& path, const QSize& bound) {
+QImage read_sheet_preview(const QString& path, const QWidget& shown_on) {
+    const QSize bound = screens_size(shown_on);
     QImageReader reader(path);
     reader.setAutoTransform(false); // as the processor reads it
     // Qt's default limit (128 MB) would refuse sheets the run accepts; a
@@ -41,10 +35,8 @@ PreviewFitter::PreviewFitter(QLabel* label) : QObject(label), label(label) {
 }
 
 void PreviewFitter::show_picture(const QPixmap& picture) {
-    // The first fit comes from the full picture, as loaded; only later refits
-    // use the reduced copy.
     fit(picture);
-    source = at_most_screen_size(picture, *label);
+    source = picture;
 }
 
 bool PreviewFitter::eventFilter(QObject* watched, QEvent* event) {

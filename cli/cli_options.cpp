@@ -104,21 +104,22 @@ std::optional<int> parse_number(const QString& text) {
     return value;
 }
 
-bool read_grid(const QString& text, CliOptions& options) {
-    if (text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
-        options.grid_auto = true;
-        return true;
-    }
+bool is_auto(const QString& text) {
+    return text.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0;
+}
+
+// "RxC" with each 1 or more, or "auto"; none for anything else.
+std::optional<Grid> parse_grid(const QString& text) {
+    if (is_auto(text))
+        return Grid{3, 3, true};
     const QStringList parts = text.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if (parts.size() != 2)
-        return false;
+        return std::nullopt;
     const std::optional<int> rows = parse_number(parts[0]);
     const std::optional<int> cols = parse_number(parts[1]);
     if (!rows || !cols || *rows < 1 || *cols < 1)
-        return false;
-    options.rows = *rows;
-    options.cols = *cols;
-    return true;
+        return std::nullopt;
+    return Grid{*rows, *cols, false};
 }
 
 std::optional<RgbTriple> parse_key(const QString& text) {
@@ -213,8 +214,12 @@ QString check_folders(const Parser& p, CliOptions& options) {
 
 // The values of the run; an empty text when they are all valid.
 QString check_values(const Parser& p, CliOptions& options) {
-    if (!read_grid(p.parser.value(p.grid), options))
+    const std::optional<Grid> grid = parse_grid(p.parser.value(p.grid));
+    if (!grid)
         return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3, or auto.");
+    options.rows = grid->rows;
+    options.cols = grid->cols;
+    options.grid_auto = grid->automatic;
     const std::optional<int> count = parse_number(p.parser.value(p.count));
     if (!count)
         return QStringLiteral("The count must be a whole number, 0 or more.");
@@ -245,7 +250,7 @@ QString check_values(const Parser& p, CliOptions& options) {
         return QStringLiteral("--fit must be cell or content.");
     if (p.parser.isSet(p.no_key)) {
         options.key.reset();
-    } else if (p.parser.value(p.key).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0) {
+    } else if (is_auto(p.parser.value(p.key))) {
         options.key.reset();
         options.key_from_border = true;
     } else {
@@ -265,16 +270,16 @@ QString read_sheet_grids(CliOptions& options) {
         const QRegularExpressionMatch match = WITH_GRID.match(sheet);
         if (!options.as_set || !match.hasMatch() || QFileInfo::exists(sheet) ||
             !(match.captured(2).contains(u'x', Qt::CaseInsensitive) ||
-              match.captured(2).compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)) {
+              is_auto(match.captured(2)))) {
             options.sheet_grids.append(std::nullopt);
             continue;
         }
-        CliOptions own;
-        if (!read_grid(match.captured(2), own))
+        const std::optional<Grid> own = parse_grid(match.captured(2));
+        if (!own)
             return QStringLiteral("The grid of %1 must be ROWSxCOLUMNS, each 1 or more, e.g. "
                                   "a.png:3x3.")
                 .arg(sheet);
-        options.sheet_grids.append(Grid{own.rows, own.cols, own.grid_auto});
+        options.sheet_grids.append(own);
         sheet = match.captured(1);
     }
     return {};

@@ -1,7 +1,6 @@
 #include "background_mask.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -42,11 +41,8 @@ public:
     DrawingTest(ByteOrder order, RgbTriple background) : order(order), background(background) {}
 
     bool operator()(const uchar* pixel) const {
-        if (order.a >= 0 && pixel[order.a] < 128)
-            return false;
-        return std::abs(pixel[order.r] - background.r) > DrawingProfile::TOLERANCE ||
-               std::abs(pixel[order.g] - background.g) > DrawingProfile::TOLERANCE ||
-               std::abs(pixel[order.b] - background.b) > DrawingProfile::TOLERANCE;
+        return is_drawing(pixel[order.r], pixel[order.g], pixel[order.b],
+                          order.a >= 0 ? pixel[order.a] : 255, background);
     }
 
 private:

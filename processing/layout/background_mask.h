@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <vector>
 
 // How much drawing each column and each row of a sheet holds: the number of
@@ -19,6 +20,13 @@ struct DrawingProfile {
 
     static constexpr int TOLERANCE = 40;
 };
+
+// Whether a pixel of these channels is drawing rather than background.
+inline bool is_drawing(int red, int green, int blue, int alpha, RgbTriple background) {
+    return alpha >= 128 && (std::abs(red - background.r) > DrawingProfile::TOLERANCE ||
+                            std::abs(green - background.g) > DrawingProfile::TOLERANCE ||
+                            std::abs(blue - background.b) > DrawingProfile::TOLERANCE);
+}
 
 // The profile of `sheet` (any format) against `background`.
 DrawingProfile drawing_profile(const QImage& sheet, RgbTriple background);

@@ -83,10 +83,8 @@ QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background
         int drawn = 0;
         for (int i = 0; i < length; ++i) {
             const QRgb pixel = sheet.pixel(from + step * i);
-            drawn += qAlpha(pixel) >= 128 &&
-                     (std::abs(qRed(pixel) - background.r) > DrawingProfile::TOLERANCE ||
-                      std::abs(qGreen(pixel) - background.g) > DrawingProfile::TOLERANCE ||
-                      std::abs(qBlue(pixel) - background.b) > DrawingProfile::TOLERANCE);
+            drawn +=
+                is_drawing(qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel), background);
         }
         return drawn > std::max(2, length / 100);
     };

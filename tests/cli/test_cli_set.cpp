@@ -42,6 +42,15 @@ QString save_sheet(const QString& path, int sheet, int rows, int cols) {
     return image.save(path, "PNG") ? path : QString();
 }
 
+// s0.png and s1.png, 3x3 each.
+bool save_two_sheets(const QTemporaryDir& dir) {
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        if (save_sheet(dir.filePath(QStringLiteral("s%1.png").arg(sheet)), sheet, 3, 3).isEmpty())
+            return false;
+    }
+    return true;
+}
+
 // The colour at the middle of a package image: the disc's colour.
 QColor middle_of(const QString& path) {
     const QImage image(path);
@@ -167,8 +176,7 @@ void CliSetTest::main_and_tab() {
     QFETCH(QPoint, tab_source);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (int sheet = 0; sheet < 2; ++sheet)
-        save_sheet(dir.filePath(QStringLiteral("s%1.png").arg(sheet)), sheet, 3, 3);
+    QVERIFY(save_two_sheets(dir));
 
     const CliRun run = run_cli(QStringList{"-o", "pkg"} + arguments, dir.path());
     QCOMPARE(run.err, QString());
@@ -233,8 +241,7 @@ void CliSetTest::failures() {
     QFETCH(QString, error);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (int sheet = 0; sheet < 2; ++sheet)
-        save_sheet(dir.filePath(QStringLiteral("s%1.png").arg(sheet)), sheet, 3, 3);
+    QVERIFY(save_two_sheets(dir));
 
     const CliRun run = run_cli(QStringList{"-o", "pkg"} + arguments, dir.path());
     QCOMPARE(run.exit_code, 1);
