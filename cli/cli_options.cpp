@@ -69,6 +69,12 @@ struct Parser {
                        "enlarged or shrunk to leave about 10 px around it (8 px on main.png, "
                        "2 px on tab.png); enlarging softens it."),
         QStringLiteral("MODE"), QStringLiteral("cell")};
+    QCommandLineOption cells{
+        QStringLiteral("cells"),
+        QStringLiteral("What each stamp holds: grid (default), its cell cut at the borders; or "
+                       "objects, its cell with each drawing that crosses a border moved whole "
+                       "into the cell holding most of it."),
+        QStringLiteral("MODE"), QStringLiteral("grid")};
     QCommandLineOption set{QStringLiteral("set"),
                            QStringLiteral("Make one package of all the SHEETs, stamps numbered "
                                           "on from sheet to sheet.")};
@@ -86,7 +92,7 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
         parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, fit,
-                           set, main, tab, zip});
+                           cells, set, main, tab, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG, BMP, WebP or GIF; "
                                                     "with --set, SHEET:RxC gives its grid."),
@@ -248,6 +254,11 @@ QString check_values(const Parser& p, CliOptions& options) {
         options.fit = FitMode::Content;
     else if (fit.compare(QStringLiteral("cell"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("--fit must be cell or content.");
+    if (const QString cells = p.parser.value(p.cells);
+        cells.compare(QStringLiteral("objects"), Qt::CaseInsensitive) == 0)
+        options.cells = CellMode::Objects;
+    else if (cells.compare(QStringLiteral("grid"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("--cells must be grid or objects.");
     if (p.parser.isSet(p.no_key)) {
         options.key.reset();
     } else if (is_auto(p.parser.value(p.key))) {

@@ -34,6 +34,7 @@ struct CliOptions {
     bool key_from_border = false;
     KeyMode key_mode = KeyMode::Exact; // --clean-edges: KeyMode::CleanEdges
     FitMode fit = FitMode::Cell;       // --fit content: FitMode::Content
+    CellMode cells = CellMode::Grid;   // --cells objects: CellMode::Objects
     QString output_dir;                // -o: the package folder of the one sheet
     QString into_dir;                  // --into: the folder holding one package per sheet
     QString zip_file;                  // --zip: the upload ZIP of the one sheet's package

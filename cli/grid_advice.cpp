@@ -22,7 +22,7 @@ QString crossing_warning(const QString& sheet_path, const QList<QPair<int, int>>
 
 } // namespace
 
-GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid) {
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid, CellMode cells) {
     GridAdvice advice{grid, {}, {}};
     // The background as it came out, from the border (and, for a given grid,
     // the gutters where it should be); a sheet whose border is all
@@ -53,7 +53,41 @@ GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid
             return advice;
         }
     }
-    if (const auto crossed = crossed_borders(sheet, background, given); !crossed.isEmpty())
-        advice.warning = crossing_warning(sheet_path, crossed);
+    // Drawings over the borders are moved whole with --cells objects, which
+    // tells of those it could not move itself.
+    if (cells == CellMode::Grid) {
+        if (const auto crossed = crossed_borders(sheet, background, given); !crossed.isEmpty())
+            advice.warning = crossing_warning(sheet_path, crossed);
+    }
     return advice;
+}
+
+QString objects_warning(const QString& sheet_path, const KeyingReport& report) {
+    // A background left unkeyed joins every drawing into one; the keying
+    // warning tells of that.
+    if (report.background_missed())
+        return {};
+    if (!report.objects_followed)
+        return QStringLiteral("warning: \"%1\" holds too many separate specks to follow its "
+                              "drawings across the cells; it is cut at the borders of its grid")
+            .arg(sheet_path);
+    if (report.objects_cut.isEmpty())
+        return {};
+    QStringList drawings;
+    for (const QList<int>& cells : report.objects_cut) {
+        QStringList numbers;
+        for (int cell : cells)
+            numbers.append(QString::number(cell));
+        const QString last = numbers.takeLast();
+        drawings.append(numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+    }
+    const bool one = report.objects_cut.size() == 1;
+    return QStringLiteral("warning: \"%1\": %2 across cells %3 could not be moved whole into one "
+                          "cell: %4 too far over the border or %5 another drawing; %6 cut at the "
+                          "borders")
+        .arg(sheet_path, one ? QStringLiteral("a drawing") : QStringLiteral("drawings"),
+             drawings.join(QStringLiteral("; ")),
+             one ? QStringLiteral("it reaches") : QStringLiteral("they reach"),
+             one ? QStringLiteral("touches") : QStringLiteral("touch"),
+             one ? QStringLiteral("it is") : QStringLiteral("they are"));
 }

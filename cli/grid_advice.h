@@ -15,5 +15,12 @@ struct GridAdvice {
 
 // Looks at where `sheet`'s drawings lie: finds the grid for "auto", and for a
 // given grid warns when the gutters between the drawings make another grid
-// (a 3x3 sheet cut 4x4) or drawings cross the borders of its cells.
-GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid);
+// (a 3x3 sheet cut 4x4) or, cut as a grid, drawings cross the borders of its
+// cells.
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid,
+                       CellMode cells = CellMode::Grid);
+
+// With --cells objects: a warning naming the cells of the drawings that
+// could not be moved whole into one cell and stay cut at the borders; empty
+// when every drawing was moved or lay in its cell.
+QString objects_warning(const QString& sheet_path, const KeyingReport& report);

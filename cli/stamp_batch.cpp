@@ -85,7 +85,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
             // The folder before the sheet, in the order split_image takes them.
             ensure_package_folder(package_dir);
             QImage image = processor.read_sheet(sheet);
-            const GridAdvice advice = advise_grid(sheet, image, grid);
+            const GridAdvice advice = advise_grid(sheet, image, grid, options.cells);
             if (!advice.note.isEmpty())
                 print_err(advice.note);
             grid = advice.grid;
@@ -96,7 +96,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
             }
             stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
                                            package_dir, count_of(options, grid), &report,
-                                           options.key_mode, place, options.fit);
+                                           options.key_mode, place, options.fit, options.cells);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
     if (!made)
@@ -105,6 +105,8 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
         print_out(stamp);
     for (const QString& warning :
          {short_count_warning(sheet, grid, count_of(options, grid)), layout_warning,
+          // Drawings left cut by a grid that does not fit are the grid's fault.
+          layout_warning.isEmpty() ? objects_warning(sheet, report) : QString(),
           keying_warning(sheet, report, key, options.key_from_border)}) {
         if (!warning.isEmpty())
             print_err(warning);

@@ -7,6 +7,7 @@
 #include "fit_geometry.h"
 #include "image_reader.h"
 #include "lanczos_resampler.h"
+#include "object_cells.h"
 #include "ordered_workers.h"
 #include "package_paths.h"
 #include "png_writer.h"
@@ -86,6 +87,60 @@ QImage centred_on_canvas(QImage picture, QSize size, int target_w, int target_h)
     return canvas;
 }
 
+// Keys a cell in place as split_sheet's options say; without a key colour the
+// cell stays as it is.
+void key_cell(QImage& cell, std::optional<RgbTriple> target_color, KeyMode key_mode,
+              MatteBuffers* matte) {
+    if (target_color && key_mode == KeyMode::CleanEdges)
+        clean_key(cell, *target_color, matte);
+    else if (target_color)
+        key_to_transparent_white(cell, *target_color, KEY_TOLERANCE);
+}
+
+[[noreturn]] void throw_no_memory_for_cell(QSize cell, const QString& image_path) {
+    //: %1 x %2 is the cell's size, %3 the sheet's path
+    throw StampError(ProcessorText::tr("Not enough memory to cut a cell of %1 x %2 "
+                                       "pixels from the sheet image \"%3\"")
+                         .arg(cell.width())
+                         .arg(cell.height())
+                         .arg(image_path));
+}
+
+// The whole grid of `sheet` keyed, cell by cell as split_sheet keys its cells,
+// for following drawings across the borders; `sheet` becomes Format_RGBA8888.
+// Returns the border of each keyed cell in reading order.
+QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, int rows, int cols,
+                                     std::optional<RgbTriple> target_color, KeyMode key_mode,
+                                     int threads, std::vector<CellWorkspace>& workspaces) {
+    // Converted in place where it can be, so that the keyed sheet takes no
+    // more memory than the decoded one.
+    const QSize cell(sheet.width() / cols, sheet.height() / rows);
+    sheet = to_rgba8888(std::move(sheet));
+    if (sheet.isNull())
+        throw_no_memory_for_cell(cell, image_path);
+    // The workers write their keyed cells back into rows they alone hold;
+    // the pointer is taken once, as QImage::scanLine may detach.
+    uchar* const bits = sheet.bits();
+    const qsizetype stride = sheet.bytesPerLine();
+    QList<BorderCoverage> borders;
+    const auto make = [&](int index, int worker) {
+        const QRect cell_rect((index % cols) * cell.width(), (index / cols) * cell.height(),
+                              cell.width(), cell.height());
+        CellWorkspace& space = workspaces[size_t(worker)];
+        cut_rgba8888_into(sheet, cell_rect, space.cell);
+        if (space.cell.isNull())
+            throw_no_memory_for_cell(cell, image_path);
+        key_cell(space.cell, target_color, key_mode, &space.matte);
+        for (int y = 0; y < cell.height(); ++y)
+            std::memcpy(bits + (cell_rect.top() + y) * stride + size_t(cell_rect.left()) * 4,
+                        space.cell.constScanLine(y), size_t(cell.width()) * 4);
+        return border_coverage(space.cell);
+    };
+    const auto use = [&](int, BorderCoverage&& border) { borders.append(border); };
+    run_in_order<BorderCoverage>(rows * cols, threads, make, use);
+    return borders;
+}
+
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
@@ -129,7 +184,8 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_package_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr, KeyMode::Exact, SetPlace(), FitMode::Cell);
+                         total_count, nullptr, KeyMode::Exact, SetPlace(), FitMode::Cell,
+                         CellMode::Grid);
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
@@ -146,10 +202,10 @@ QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_p
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
                                             KeyingReport* report, KeyMode key_mode, SetPlace place,
-                                            FitMode fit) const {
+                                            FitMode fit, CellMode cells) const {
     ensure_package_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report, key_mode, place, fit);
+                         total_count, report, key_mode, place, fit, cells);
 }
 
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
@@ -166,7 +222,8 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
                                               int cols, std::optional<RgbTriple> target_color,
                                               const QString& output_dir, int total_count,
                                               KeyingReport* report, KeyMode key_mode,
-                                              SetPlace place, FitMode fit) const {
+                                              SetPlace place, FitMode fit,
+                                              CellMode cell_mode) const {
     if (rows < 1 || cols < 1) {
         //: %1 is the sheet's path, %2 x %3 the rows and columns asked for
         throw StampError(ProcessorText::tr("Cannot split the sheet image \"%1\" into %2 x %3 "
@@ -199,30 +256,44 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     const int threads =
         cell_threads(sheet, cell_size, cells, target_color && key_mode == KeyMode::CleanEdges);
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
+
+    // Following drawings across the borders needs the whole grid keyed
+    // first; a one-cell grid has no borders to follow them across.
+    std::optional<ObjectCells> objects;
+    QList<BorderCoverage> keyed_borders;
+    if (cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0) {
+        keyed_borders = key_whole_grid(sheet, image_path, rows, cols, target_color, key_mode,
+                                       threads, workspaces);
+        objects.emplace(sheet, rows, cols, cell_size);
+        if (report) {
+            report->objects_moved = objects->moved();
+            report->objects_cut = objects->left_cut();
+            report->objects_followed = objects->complete();
+        }
+    }
+
     const auto make = [&](int index, int worker) {
         const QRect cell_rect((index % cols) * cell_w, (index / cols) * cell_h, cell_w, cell_h);
         CellWorkspace& space = workspaces[size_t(worker)];
-        // A one-cell grid converts the sheet itself rather than a copy of it.
-        if (cell_rect == sheet.rect() && cells == 1)
-            space.cell = to_rgba8888(std::move(sheet));
-        else
-            cut_rgba8888_into(sheet, cell_rect, space.cell);
-        // QImage reports a failed allocation as a null image, which would
-        // otherwise become an empty stamp.
-        if (space.cell.isNull()) {
-            //: %1 x %2 is the cell's size, %3 the sheet's path
-            throw StampError(ProcessorText::tr("Not enough memory to cut a cell of %1 x %2 "
-                                               "pixels from the sheet image \"%3\"")
-                                 .arg(cell_w)
-                                 .arg(cell_h)
-                                 .arg(image_path));
-        }
-        if (target_color && key_mode == KeyMode::CleanEdges)
-            clean_key(space.cell, *target_color, &space.matte);
-        else if (target_color)
-            key_to_transparent_white(space.cell, *target_color, KEY_TOLERANCE);
         MadeStamp made;
-        made.border = border_coverage(space.cell);
+        if (objects) {
+            objects->cut_into(sheet, index, space.cell);
+            if (space.cell.isNull())
+                throw_no_memory_for_cell(objects->reach(index).size(), image_path);
+            made.border = keyed_borders[index];
+        } else {
+            // A one-cell grid converts the sheet itself rather than a copy of it.
+            if (cell_rect == sheet.rect() && cells == 1)
+                space.cell = to_rgba8888(std::move(sheet));
+            else
+                cut_rgba8888_into(sheet, cell_rect, space.cell);
+            // QImage reports a failed allocation as a null image, which would
+            // otherwise become an empty stamp.
+            if (space.cell.isNull())
+                throw_no_memory_for_cell(cell_size, image_path);
+            key_cell(space.cell, target_color, key_mode, &space.matte);
+            made.border = border_coverage(space.cell);
+        }
         // Fitting only reads the cell, so the buffer stays this worker's.
         made.png = encode_rgba_png(fit_as(fit, space.cell, STAMP_WIDTH, STAMP_HEIGHT));
         return made;

@@ -31,8 +31,9 @@ enum class KeyMode {
     CleanEdges,
 };
 
-// What keying did to a sheet. A key colour that misses the background leaves
-// the cells' borders opaque, which is what this tells the user about.
+// What keying did to a sheet, and how its drawings were followed across the
+// cells' borders. A key colour that misses the background leaves the cells'
+// borders opaque, which is what this tells the user about.
 struct KeyingReport {
     // The colour of the sheet's background as estimate_key_colour finds it
     // around the sheet and between its cells; none when all of that is
@@ -40,6 +41,12 @@ struct KeyingReport {
     std::optional<RgbTriple> border_colour;
     // The border of each stamp's cell after keying, in the order written.
     QList<BorderCoverage> cells;
+    // With CellMode::Objects: how many drawings moved whole into one cell,
+    // the cells (numbered from 1) of each drawing left cut at the borders,
+    // and false when the sheet held too many separate parts to follow.
+    int objects_moved = 0;
+    QList<QList<int>> objects_cut;
+    bool objects_followed = true;
 
     BorderCoverage all_cells() const {
         BorderCoverage sum;
@@ -68,6 +75,16 @@ enum class FitMode {
     // shrunk to fit the canvas less a margin on every side (content_margin),
     // centred; main.png and tab.png the same way from their stamps.
     Content,
+};
+
+// How split_sheet divides a sheet into its stamps' cells.
+enum class CellMode {
+    // The grid's equal cells, each cut at its borders.
+    Grid,
+    // The grid's cells, the whole sheet keyed first, and each drawing that
+    // crosses a border moved whole into the cell holding most of it
+    // (ObjectCells), the cell widened to hold it.
+    Objects,
 };
 
 // Where one sheet's stamps go in a set made from several sheets.
@@ -126,12 +143,13 @@ public:
     // names it in messages. With a `report`, also tells what keying did.
     // With a `place`, the stamps are numbered from its first number, and
     // main.png and tab.png are left to write_main_and_tab when it says so.
-    // `fit` says how the cells are placed on their canvases.
+    // `fit` says how the cells are placed on their canvases, `cells` how
+    // the sheet is divided into them.
     QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
                             std::optional<RgbTriple> target_color, const QString& output_dir,
                             int total_count, KeyingReport* report = nullptr,
                             KeyMode key_mode = KeyMode::Exact, SetPlace place = {},
-                            FitMode fit = FitMode::Cell) const;
+                            FitMode fit = FitMode::Cell, CellMode cells = CellMode::Grid) const;
 
     // main.png made from the stamp file `main_source` and tab.png from
     // `tab_source`, into `output_dir`, placed as `fit` says.
@@ -143,7 +161,7 @@ private:
     QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
                               std::optional<RgbTriple> target_color, const QString& output_dir,
                               int total_count, KeyingReport* report, KeyMode key_mode,
-                              SetPlace place, FitMode fit) const;
+                              SetPlace place, FitMode fit, CellMode cell_mode) const;
 
     // fit_to_size or fit_content_to_size, as `fit` says.
     QImage fit_as(FitMode fit, QImage img, int target_w, int target_h) const;

@@ -73,8 +73,8 @@ private slots:
     void content_fits_every_file_data();
     void content_fits_every_file();
     void cell_is_the_default();
-    void bad_fit_data();
-    void bad_fit();
+    void bad_mode_data();
+    void bad_mode();
 };
 
 void CliFitTest::content_fits_every_file_data() {
@@ -187,25 +187,38 @@ void CliFitTest::cell_is_the_default() {
             file_bytes(dir.filePath(QStringLiteral("content/stamp_01.png"))));
 }
 
-void CliFitTest::bad_fit_data() {
-    QTest::addColumn<QString>("fit");
-    QTest::newRow("another word") << QStringLiteral("wide");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("both") << QStringLiteral("cell,content");
+void CliFitTest::bad_mode_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("problem");
+    const QString fit = QStringLiteral("--fit must be cell or content.");
+    const QString cells = QStringLiteral("--cells must be grid or objects.");
+    QTest::newRow("--fit, another word") << "--fit"
+                                         << "wide" << fit;
+    QTest::newRow("--fit, empty") << "--fit" << QString() << fit;
+    QTest::newRow("--fit, both") << "--fit"
+                                 << "cell,content" << fit;
+    QTest::newRow("--cells, another word") << "--cells"
+                                           << "drawings" << cells;
+    QTest::newRow("--cells, empty") << "--cells" << QString() << cells;
+    QTest::newRow("--cells, the other option's word") << "--cells"
+                                                      << "content" << cells;
 }
 
-// Any other --fit is bad usage, said in one sentence, and nothing is written.
-void CliFitTest::bad_fit() {
-    QFETCH(QString, fit);
+// Any other --fit or --cells is bad usage, said in one sentence, and nothing
+// is written.
+void CliFitTest::bad_mode() {
+    QFETCH(QString, option);
+    QFETCH(QString, mode);
+    QFETCH(QString, problem);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString sheet = save_sheet(dir.filePath(QStringLiteral("s.png")), 40);
     QVERIFY(!sheet.isEmpty());
-    const CliRun run = run_cli({QStringLiteral("--fit"), fit, sheet}, dir.path());
+    const CliRun run = run_cli({option, mode, sheet}, dir.path());
     QCOMPARE(run.exit_code, 2);
     QCOMPARE(run.out_lines, QStringList());
-    QCOMPARE(run.err, QStringLiteral("--fit must be cell or content.\n"
-                                     "Try 'panelquill-cli --help'.\n"));
+    QCOMPARE(run.err, problem + QStringLiteral("\nTry 'panelquill-cli --help'.\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("s.png")});
 }

@@ -1,11 +1,12 @@
-// -g auto and what the CLI says of a grid that does not fit the sheet, end to
-// end: the grid found on composed sheets of uneven cells, a 3x3 sheet cut
-// 4x4, and a drawing over its cell's border.
+// -g auto, --cells and what the CLI says of a grid that does not fit the
+// sheet, end to end: the grid found on composed sheets of uneven cells, a 3x3
+// sheet cut 4x4, drawings over their cells' borders cut or moved whole.
 
 #include "cli_run.h"
 #include "composed_sheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,8 +20,9 @@ QStringList stamp_paths(int count) {
 }
 
 // An even 3x3 sheet of 100-pixel cells, a block in the middle of each; cell
-// 5's block reaching `over` pixels past its right border.
-QImage even_sheet(int over) {
+// 5's block reaching `over` pixels past its right border; with `straddle`,
+// a small drawing half in cell 2 and half in cell 3.
+QImage even_sheet(int over, bool straddle = false) {
     QImage sheet(300, 300, QImage::Format_RGB32);
     sheet.fill(GENERATED_GREEN);
     QPainter painter(&sheet);
@@ -28,6 +30,8 @@ QImage even_sheet(int over) {
         painter.fillRect((i % 3) * 100 + 25, (i / 3) * 100 + 25, 50, 50, QColor(200, 40, 40));
     if (over > 0)
         painter.fillRect(QRect(QPoint(150, 140), QPoint(199 + over, 160)), QColor(30, 30, 160));
+    if (straddle)
+        painter.fillRect(185, 5, 30, 10, QColor(30, 30, 160));
     painter.end();
     return sheet;
 }
@@ -42,6 +46,10 @@ private slots:
     void auto_grid();
     void grid_warnings_data();
     void grid_warnings();
+    void drawings_against_true_layers_data();
+    void drawings_against_true_layers();
+    void objects_without_crossings_data();
+    void objects_without_crossings();
 };
 
 void CliGridTest::auto_grid_data() {
@@ -74,33 +82,143 @@ void CliGridTest::auto_grid() {
 
 void CliGridTest::grid_warnings_data() {
     QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("cells");
     QTest::addColumn<int>("over");
+    QTest::addColumn<bool>("straddle");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("3x3 cut 3x3") << "3x3" << 0 << QString();
-    QTest::newRow("3x3 cut 4x4") << "4x4" << 0
-                                 << "warning: \"s.png\" looks like a 3x3 sheet from the gutters "
-                                    "between its drawings, not 4x4 as it is cut; try -g 3x3 or "
-                                    "-g auto\n";
+    const QString three_by_three =
+        "warning: \"s.png\" looks like a 3x3 sheet from the gutters between its drawings, not 4x4 "
+        "as it is cut; try -g 3x3 or -g auto\n";
+    QTest::newRow("3x3 cut 3x3") << "3x3"
+                                 << "grid" << 0 << false << QString();
+    QTest::newRow("3x3 cut 4x4") << "4x4"
+                                 << "grid" << 0 << false << three_by_three;
+    // The drawings cut by the wrong grid go unnamed: the grid is the fault.
+    QTest::newRow("3x3 cut 4x4, objects") << "4x4"
+                                          << "objects" << 0 << false << three_by_three;
     QTest::newRow("a drawing 3% over its border")
-        << "3x3" << 3
+        << "3x3"
+        << "grid" << 3 << false
         << "warning: \"s.png\": drawings cross the borders between cells 5 and 6; the part over "
            "a border is cut off and goes to the neighbouring stamp\n";
+    QTest::newRow("a drawing 3% over its border, objects") << "3x3"
+                                                           << "objects" << 3 << false << QString();
+    QTest::newRow("a drawing half in each cell, objects")
+        << "3x3"
+        << "objects" << 3 << true
+        << "warning: \"s.png\": a drawing across cells 2 and 3 could not be moved whole into one "
+           "cell: it reaches too far over the border or touches another drawing; it is cut at "
+           "the borders\n";
 }
 
 // A right grid passes in silence; a wrong one, or a drawing over a border,
 // is named, and the stamps are written all the same.
 void CliGridTest::grid_warnings() {
     QFETCH(QString, grid);
+    QFETCH(QString, cells);
     QFETCH(int, over);
+    QFETCH(bool, straddle);
     QFETCH(QString, warning);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(even_sheet(over).save(dir.filePath(QStringLiteral("s.png"))));
+    QVERIFY(even_sheet(over, straddle).save(dir.filePath(QStringLiteral("s.png"))));
     const CliRun run =
-        run_cli({"-g", grid, "-k", "8,162,24", "-n", "8", "-o", "pkg", "s.png"}, dir.path());
+        run_cli({"-g", grid, "--cells", cells, "-k", "8,162,24", "-n", "8", "-o", "pkg", "s.png"},
+                dir.path());
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.err, warning);
     QCOMPARE(run.out_lines, stamp_paths(8));
+}
+
+void CliGridTest::drawings_against_true_layers_data() {
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("grid") << "grid" << false;
+    QTest::newRow("objects") << "objects" << true;
+}
+
+// Stamps held to each drawing's true layer: cut as a grid, the drawings over
+// a border lose their limbs and the neighbours get slivers of them; with
+// --cells objects every stamp holds its whole drawing and nothing of another.
+// Cells of 200 pixels fit the canvas unscaled, centred, so a stamp's pixel
+// lies at a fixed offset from the sheet's.
+void CliGridTest::drawings_against_true_layers() {
+    QFETCH(QString, cells);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CrossingSheet sheet = compose_crossing_sheet(3, 3, 5, 200);
+    QVERIFY(sheet.crossing.size() >= 2);
+    QVERIFY(sheet.image.save(dir.filePath(QStringLiteral("s.png"))));
+    const CliRun run =
+        run_cli({"--cells", cells, "-k", "8,162,24", "-n", "9", "-o", "pkg", "s.png"}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(9));
+
+    int lost = 0, received = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QImage stamp(dir.filePath(run.out_lines[i]));
+        QCOMPARE(stamp.size(), QSize(370, 320));
+        // Stamp pixel = sheet pixel - cell's top left + the cell's place on
+        // the canvas; a widened cell is widened on both sides alike.
+        const QPoint shift = QPoint((370 - 200) / 2, (320 - 200) / 2) - QPoint(i % 3, i / 3) * 200;
+        for (int j = 0; j < 9; ++j) {
+            const QImage& layer = sheet.layers[j];
+            for (int y = 0; y < layer.height(); ++y) {
+                for (int x = 0; x < layer.width(); ++x) {
+                    // Solid pixels only: the key takes the faintest edge.
+                    if (qAlpha(layer.pixel(x, y)) < 200)
+                        continue;
+                    const QPoint at = QPoint(x, y) + shift;
+                    const int alpha = stamp.rect().contains(at) ? qAlpha(stamp.pixel(at)) : 0;
+                    if (j == i)
+                        lost += alpha == 0;
+                    else
+                        received += alpha != 0;
+                }
+            }
+        }
+    }
+    QCOMPARE(lost == 0, whole);
+    QCOMPARE(received == 0, whole);
+    // Cut as a grid, the crossings are named; moved whole, there is nothing to say.
+    QCOMPARE(run.err.isEmpty(), whole);
+}
+
+void CliGridTest::objects_without_crossings_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("options");
+    const QString sample = QStringLiteral(PANELQUILL_SOURCE_DIR "/examples/sample_sheet.png");
+    const QString antialiased =
+        QStringLiteral(PANELQUILL_SOURCE_DIR "/tests/cli/fixtures/antialiased_sheet.png");
+    QTest::newRow("sample") << sample << QStringList();
+    QTest::newRow("sample, clean edges") << sample << QStringList{"--clean-edges"};
+    QTest::newRow("sample, content fit") << sample << QStringList{"--fit", "content"};
+    QTest::newRow("anti-aliased on generated green")
+        << antialiased << QStringList{"-k", "8,162,24"};
+}
+
+// Where no drawing crosses a border, --cells objects writes the very bytes
+// the grid does.
+void CliGridTest::objects_without_crossings() {
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CliRun grid = run_cli(options + QStringList{"-o", "grid", sheet}, dir.path());
+    const CliRun objects =
+        run_cli(options + QStringList{"--cells", "objects", "-o", "objects", sheet}, dir.path());
+    QCOMPARE(grid.exit_code, 0);
+    QCOMPARE(objects.exit_code, 0);
+    QCOMPARE(objects.err, grid.err);
+    const QStringList files = QDir(dir.filePath("grid")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 10);
+    QCOMPARE(QDir(dir.filePath("objects")).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& name : files) {
+        QFile one(dir.filePath("grid/" + name)), other(dir.filePath("objects/" + name));
+        QVERIFY(one.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
+        QVERIFY2(one.readAll() == other.readAll(), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(CliGridTest)

@@ -1,5 +1,5 @@
 // split_sheet on arbitrary sheet files. The first two bytes choose the grid,
-// the key colour, the key mode and the stamp count; the rest is the file,
+// the key colour, the key mode, the cells and the stamp count; the rest is the file,
 // which may be of any format the decoder recognises. Any failure must be a
 // StampError, and a run that succeeds must have written what it says and
 // reported the keying of every stamp it wrote.
@@ -7,8 +7,9 @@
 // Byte 0: rows - 1 in bits 0-1, columns - 1 in bits 2-3; bit 4 set for no key
 // colour, else bit 6 set for the key colour found around the sheet (as
 // --key auto gives it) rather than pure green; bit 5 set for KeyMode::
-// CleanEdges. Byte 1: the stamp count, modulo 4. Inputs with bits 5 and 6
-// clear run as they did before the key mode was chosen here.
+// CleanEdges. Byte 1: the stamp count, modulo 4, in bits 0-1; bit 2 set for
+// CellMode::Objects. Inputs with bits 5 and 6 of byte 0 and bit 2 of byte 1
+// clear run as they did before the key mode and the cells were chosen here.
 //
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
@@ -29,6 +30,7 @@ namespace {
 constexpr uint8_t NO_KEY = 0x10;
 constexpr uint8_t CLEAN_EDGES = 0x20;
 constexpr uint8_t KEY_FROM_BORDER = 0x40;
+constexpr uint8_t OBJECTS = 0x04; // in byte 1
 
 } // namespace
 
@@ -40,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cols = 1 + (data[0] >> 2 & 3);
     const KeyMode key_mode = data[0] & CLEAN_EDGES ? KeyMode::CleanEdges : KeyMode::Exact;
     const int total_count = data[1] % 4;
+    const CellMode cells = data[1] & OBJECTS ? CellMode::Objects : CellMode::Grid;
     const QByteArray file(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
     const QString sheet = write_scratch_file(QStringLiteral("sheet"), file);
@@ -58,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             key = estimate_key_colour(image, rows, cols);
         else
             key = RgbTriple{0, 255, 0};
-        written = processor.split_sheet(std::move(image), sheet, rows, cols, key, package.path(),
-                                        total_count, &report, key_mode);
+        written =
+            processor.split_sheet(std::move(image), sheet, rows, cols, key, package.path(),
+                                  total_count, &report, key_mode, SetPlace(), FitMode::Cell, cells);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
         return 0;

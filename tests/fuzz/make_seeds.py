@@ -29,6 +29,15 @@ def sheet(mode, size=(24, 16), background=(0, 255, 0)):
     return image if mode == "RGBA" else image.convert(mode)
 
 
+def crossing_sheet():
+    """A sheet whose drawings cross the borders of its 2x2 cells."""
+    image = sheet("RGB")
+    draw = ImageDraw.Draw(image)
+    draw.rectangle((8, 3, 15, 5), fill=(200, 40, 60))
+    draw.line((18, 6, 18, 10), fill=(20, 30, 200))
+    return image
+
+
 def encoded(image, fmt, **options):
     out = io.BytesIO()
     image.save(out, fmt, **options)
@@ -74,12 +83,15 @@ def sixteen_bit_png(image):
 def sheets():
     # First byte: rows - 1 in bits 0-1, columns - 1 in bits 2-3, bit 4 set for
     # no key colour, bit 5 set for clean edges, bit 6 set for the key colour
-    # found around the sheet. Second byte: the stamp count modulo 4.
+    # found around the sheet. Second byte: the stamp count modulo 4 in bits
+    # 0-1, bit 2 set for drawings followed across the cells.
     two_by_two = bytes([0x05, 3])
     three_by_two = bytes([0x06, 2])
     unkeyed = bytes([0x15, 1])
     clean_edges = bytes([0x25, 3])
     clean_edges_found_key = bytes([0x66, 2])
+    objects = bytes([0x05, 0x07])
+    clean_edges_objects = bytes([0x25, 0x06])
     yield "png-rgba", two_by_two + encoded(sheet("RGBA"), "PNG")
     yield "png-rgb", three_by_two + encoded(sheet("RGB"), "PNG")
     yield "png-grey", two_by_two + encoded(sheet("L"), "PNG")
@@ -101,6 +113,8 @@ def sheets():
     # A grey key has no direction of its own to measure a mixture along.
     yield "png-grey-key-clean-edges", clean_edges_found_key + encoded(
         sheet("RGB", background=(128, 128, 128)), "PNG")
+    yield "png-rgb-objects", objects + encoded(crossing_sheet(), "PNG")
+    yield "png-rgb-clean-edges-objects", clean_edges_objects + encoded(crossing_sheet(), "PNG")
 
 
 HISTORY_FILES = {

@@ -107,3 +107,69 @@ inline ComposedSheet compose_sheet(int rows, int cols, quint32 seed, int cell = 
     painter.end();
     return sheet;
 }
+
+// Drawings that cross their cells, as generators draw them: even cells of
+// `cell` pixels on GENERATED_GREEN, each holding a body well inside it (15%
+// clear on every side), and in most cells (always the first) a limb (a leaf, a leg) from the
+// body 2 to 10% of a cell over its right or lower border into the
+// neighbour's margin. Each drawing is kept alone on transparency as well: the
+// true layer a keyed sheet is held to.
+struct CrossingSheet {
+    QImage image;          // RGB32: the drawings over the green
+    QList<QImage> layers;  // ARGB32, sheet-sized: each cell's drawing alone
+    QList<QRect> drawings; // the bounds of each cell's drawing
+    QList<int> crossing;   // the cells (from 0) whose drawing crosses a border
+};
+
+inline CrossingSheet compose_crossing_sheet(int rows, int cols, quint32 seed, int cell = 200) {
+    SheetRandom random(seed);
+    CrossingSheet sheet;
+    sheet.image = QImage(cols * cell, rows * cell, QImage::Format_RGB32);
+    sheet.image.fill(GENERATED_GREEN);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const QRect cell_rect(c * cell, r * cell, cell, cell);
+            const int w = cell * random.between(45, 60) / 100;
+            const int h = cell * random.between(45, 60) / 100;
+            const int margin = cell * 15 / 100;
+            const QRect body(cell_rect.left() + random.between(margin, cell - w - margin),
+                             cell_rect.top() + random.between(margin, cell - h - margin), w, h);
+            // 0: no limb; 1: over the right border; 2: over the lower one.
+            // The first cell's always crosses, where it has a neighbour.
+            int side = r == 0 && c == 0 ? 1 : random.between(0, 3) % 3;
+            if (side == 1 && c + 1 == cols)
+                side = r + 1 < rows ? 2 : 0;
+            if (side == 2 && r + 1 == rows)
+                side = 0;
+            const int over = cell * random.between(2, 10) / 100;
+            QRect limb;
+            if (side == 1)
+                limb = QRect(QPoint(body.center().x(), body.center().y() - h / 10),
+                             QPoint(cell_rect.right() + over, body.center().y() + h / 10));
+            else if (side == 2)
+                limb = QRect(QPoint(body.center().x() - w / 10, body.center().y()),
+                             QPoint(body.center().x() + w / 10, cell_rect.bottom() + over));
+
+            QImage layer(sheet.image.size(), QImage::Format_ARGB32);
+            layer.fill(Qt::transparent);
+            QPainter painter(&layer);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(40, 30, 30), 3));
+            painter.setBrush(
+                QColor(random.between(120, 250), random.between(20, 90), random.between(60, 200)));
+            if (side != 0)
+                painter.drawEllipse(limb);
+            painter.drawEllipse(body);
+            painter.end();
+
+            QPainter over_sheet(&sheet.image);
+            over_sheet.drawImage(0, 0, layer);
+            sheet.layers.append(layer);
+            // The pen's width reaches past the rectangles by half of it.
+            sheet.drawings.append((side != 0 ? body | limb : body).adjusted(-2, -2, 2, 2));
+            if (side != 0)
+                sheet.crossing.append(r * cols + c);
+        }
+    }
+    return sheet;
+}
