@@ -81,13 +81,13 @@ QString objects_warning(const QString& sheet_path, const KeyingReport& report) {
         const QString last = numbers.takeLast();
         drawings.append(numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
     }
+    // Why a drawing stays where the grid cuts it: ObjectCells' rule.
     const bool one = report.objects_cut.size() == 1;
-    return QStringLiteral("warning: \"%1\": %2 across cells %3 could not be moved whole into one "
-                          "cell: %4 too far over the border or %5 another drawing; %6 cut at the "
-                          "borders")
-        .arg(sheet_path, one ? QStringLiteral("a drawing") : QStringLiteral("drawings"),
+    return QStringLiteral("warning: \"%1\": %2 across cells %3 %4 cut at the borders: %5no cell "
+                          "holds more than half of it, it reaches more than a quarter of a cell "
+                          "over a border, or it touches another drawing")
+        .arg(sheet_path, one ? QStringLiteral("the drawing") : QStringLiteral("the drawings"),
              drawings.join(QStringLiteral("; ")),
-             one ? QStringLiteral("it reaches") : QStringLiteral("they reach"),
-             one ? QStringLiteral("touches") : QStringLiteral("touch"),
-             one ? QStringLiteral("it is") : QStringLiteral("they are"));
+             one ? QStringLiteral("is") : QStringLiteral("are"),
+             one ? QString() : QStringLiteral("for each, "));
 }

@@ -106,9 +106,9 @@ void CliGridTest::grid_warnings_data() {
     QTest::newRow("a drawing half in each cell, objects")
         << "3x3"
         << "objects" << 3 << true
-        << "warning: \"s.png\": a drawing across cells 2 and 3 could not be moved whole into one "
-           "cell: it reaches too far over the border or touches another drawing; it is cut at "
-           "the borders\n";
+        << "warning: \"s.png\": the drawing across cells 2 and 3 is cut at the borders: no cell "
+           "holds more than half of it, it reaches more than a quarter of a cell over a border, or "
+           "it touches another drawing\n";
 }
 
 // A right grid passes in silence; a wrong one, or a drawing over a border,
