@@ -13,7 +13,7 @@ DEMO_DIR ?= demo-output
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality run install package translations clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality bench-cells run install package translations clean
 
 all: build
 
@@ -70,6 +70,13 @@ bench: build
 bench-quality: build
 	@scripts/install-deps bench-quality
 	/usr/bin/python3 bench/quality/quality_bench.py --cli $(CLI) $(QUALITY_ARGS)
+
+# Drawings over the cells' borders, --cells grid against --cells objects: what
+# each drawing loses from its stamp and what its neighbours' stamps receive,
+# into bench-cells-output/. CELLS_ARGS=--quick for one sheet.
+bench-cells: build
+	@scripts/install-deps bench-quality
+	/usr/bin/python3 bench/quality/cells_bench.py --cli $(CLI) $(CELLS_ARGS)
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill -- --no-print-directory

@@ -12,7 +12,6 @@ Exits 0 whether or not the targets are met: it reports.
 """
 import argparse
 import json
-import shutil
 import subprocess
 import sys
 import time
@@ -30,6 +29,7 @@ import methods
 import pictures
 import scores
 import sheets
+import work_folder
 
 REPO = Path(__file__).resolve().parents[2]
 METHODS = ("default", "clean-edges", "peer")
@@ -66,12 +66,7 @@ def parse_args():
 
 
 def check_tools(args):
-    missing = art.missing_packages()
-    if missing:
-        sys.exit(f"quality_bench: the art is missing ({' '.join(missing)}); "
-                 "run scripts/install-deps bench-quality")
-    if not args.cli.exists():
-        sys.exit(f"quality_bench: no CLI at {args.cli}; build it or give --cli")
+    work_folder.require_art_and_cli("quality_bench", args.cli)
     try:
         version = subprocess.run([str(args.convert), "-version"], capture_output=True,
                                  text=True).stdout.splitlines()[0]
@@ -82,16 +77,6 @@ def check_tools(args):
                  "run scripts/install-deps bench-quality or give --convert")
     # "Version: ImageMagick 6.9.11-60 Q16 x86_64 ...": the name and number.
     return " ".join(version.split()[1:3])
-
-
-def clear_work_folder(out):
-    out.mkdir(parents=True, exist_ok=True)
-    for entry in OWN_ENTRIES:
-        path = out / entry
-        if path.is_dir():
-            shutil.rmtree(path)
-        elif path.exists():
-            path.unlink()
 
 
 def read_rgba(path):
@@ -296,7 +281,7 @@ def main():
     chosen = [m for m in METHODS if m != "clean-edges" or has_clean_edges]
     tools = methods.Tools(args.cli.resolve(), args.convert, args.fuzz)
     out = args.out.resolve()
-    clear_work_folder(out)
+    work_folder.clear(out, OWN_ENTRIES)
 
     layouts = sheets.QUICK_LAYOUTS if args.quick else sheets.LAYOUTS
     jobs = [(c, i, layout) for c in sheets.CONDITIONS for i, layout in enumerate(layouts)]

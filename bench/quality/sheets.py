@@ -125,17 +125,26 @@ def _crossing_sides(row, col, layout, rng):
     return tuple(sides) if pick == len(sides) else (sides[pick],)
 
 
-def _true_layer(condition, index, layout, images):
+def _placed(condition, index, layout, images):
+    """Each picture scaled and the top-left corner it goes to on the sheet,
+    one per cell, row by row."""
     cw, ch = layout.size // layout.cols, layout.size // layout.rows
     rng = _rng(condition, index, "placement")
-    layer = Image.new("RGBA", (layout.size, layout.size), (0, 0, 0, 0))
+    placed = []
     for i, image in enumerate(images):
         row, col = divmod(i, layout.cols)
         share = rng.uniform(0.7, 0.85) if condition.crossing else rng.uniform(0.6, 0.85)
         size = _fit_in(image, cw * share, ch * share)
         reach = _crossing_sides(row, col, layout, rng) if condition.crossing else ()
         where = _placement((col * cw, row * ch, cw, ch), size, rng, reach)
-        layer.alpha_composite(_scaled(image, *size), where)
+        placed.append((_scaled(image, *size), where))
+    return placed
+
+
+def _true_layer(condition, index, layout, images):
+    layer = Image.new("RGBA", (layout.size, layout.size), (0, 0, 0, 0))
+    for image, where in _placed(condition, index, layout, images):
+        layer.alpha_composite(image, where)
     return layer
 
 
@@ -169,17 +178,31 @@ def _over(layer, background):
     return Image.fromarray(np.clip(np.rint(out), 0, 255).astype(np.uint8), "RGB")
 
 
-def compose(condition, index, layout, cache):
-    """Sheet `index` of a condition. `cache` maps art items to loaded images."""
+def _loaded(condition, index, layout, cache):
+    """The art items of sheet `index`, one per cell, and their images."""
     items = _art_order(condition, layout.rows * layout.cols, index)
     for item in items:
         if item not in cache:
             cache[item] = art.load(item)
-    images = [cache[item] for item in items]
+    return items, [cache[item] for item in items]
+
+
+def compose(condition, index, layout, cache):
+    """Sheet `index` of a condition. `cache` maps art items to loaded images."""
+    items, images = _loaded(condition, index, layout, cache)
     truth = _true_layer(condition, index, layout, images)
     picture = _over(truth, _background(condition, index, layout.size))
     return Sheet(condition, index, layout, truth, picture, [art.name(i) for i in items],
                  [kind for kind, _, _ in items])
+
+
+def placements(condition, index, layout, cache):
+    """Where compose puts each picture of sheet `index`: per cell, row by
+    row, the scaled picture (RGBA) and its top-left corner on the sheet, from
+    which a picture's own layer can be told apart from its neighbours' where
+    they meet."""
+    _, images = _loaded(condition, index, layout, cache)
+    return _placed(condition, index, layout, images)
 
 
 def save(sheet, folder):
