@@ -166,14 +166,14 @@ Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, 
 }
 
 // Wall time of the whole command-line program making the package, in seconds.
-double cli_seconds(const QString& sheet, int grid, const QString& out_dir, bool clean) {
+// `options` are added to the grid, count and folder.
+double cli_seconds(const QString& sheet, int grid, const QString& out_dir,
+                   const QStringList& options = {}) {
     QDir(out_dir).removeRecursively();
     QStringList args{QStringLiteral("-g"), QStringLiteral("%1x%1").arg(grid),
                      QStringLiteral("-n"), QString::number(TOTAL_COUNT),
                      QStringLiteral("-o"), out_dir};
-    if (clean)
-        args << QStringLiteral("--clean-edges");
-    args << sheet;
+    args << options << sheet;
     QProcess cli;
     cli.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
@@ -319,14 +319,18 @@ int main(int argc, char** argv) {
         const QString sheet = sheet_file(work, c);
         const QString grid = QString::number(c.grid);
         std::vector<QJsonObject> ours, peer, clean;
-        std::vector<double> cli_default, cli_clean;
+        std::vector<double> cli_default, cli_clean, cli_objects;
         for (int i = 0; i < runs; ++i) {
             ours.push_back(run_child(QCoreApplication::applicationFilePath(),
                                      {"--job", sheet, grid, grid, work + "/ours"}));
             clean.push_back(run_child(QCoreApplication::applicationFilePath(),
                                       {"--job", sheet, grid, grid, work + "/clean", "clean"}));
-            cli_default.push_back(cli_seconds(sheet, c.grid, work + "/cli", false));
-            cli_clean.push_back(cli_seconds(sheet, c.grid, work + "/cli-clean", true));
+            cli_default.push_back(cli_seconds(sheet, c.grid, work + "/cli"));
+            cli_clean.push_back(
+                cli_seconds(sheet, c.grid, work + "/cli-clean", {QStringLiteral("--clean-edges")}));
+            cli_objects.push_back(
+                cli_seconds(sheet, c.grid, work + "/cli-objects",
+                            {QStringLiteral("--cells"), QStringLiteral("objects")}));
             peer.push_back(run_child(parser.value(python_opt),
                                      {parser.value(peer_opt), sheet, grid, grid,
                                       QString::number(TOTAL_COUNT), work + "/peer"}));
@@ -379,6 +383,10 @@ int main(int argc, char** argv) {
                    .arg(median(cli_default) * 1e3, 0, 'f', 1)
                    .arg(p.process * 1e3, 0, 'f', 1)
                    .arg(p.process / median(cli_default), 0, 'f', 2);
+        out << QStringLiteral("%1 whole CLI with --cells objects: %2 ms (%3x the default)\n")
+                   .arg("", 15)
+                   .arg(median(cli_objects) * 1e3, 0, 'f', 1)
+                   .arg(median(cli_objects) / median(cli_default), 0, 'f', 2);
         out.flush();
     }
     if (!parser.isSet(no_shapes_opt))
