@@ -2,7 +2,7 @@
 // the same job done by the Pillow peer script in the same run.
 //
 //   stamp_bench [--runs N] [--work DIR] [--python PATH] [--peer SCRIPT] [--sizes 1024,2048]
-//   stamp_bench --job SHEET ROWS COLS OUTDIR [clean]   (one run in a fresh process)
+//   stamp_bench --job SHEET ROWS COLS OUTDIR [clean|objects]   (one run in a fresh process)
 //
 // Beside the default keying, each sheet is also made with clean edges, in a
 // fresh process and through the whole command-line program, so that the
@@ -73,17 +73,20 @@ int run_job(const QStringList& args) {
     keep_freed_memory_for_reuse(); // as the programs do
     const LineStampProcessor processor;
     QDir(args[3]).removeRecursively();
-    const bool clean = args.size() > 4 && args[4] == QStringLiteral("clean");
+    // A fifth argument: "clean" for clean edges, "objects" for --cells objects.
+    const QString mode = args.size() > 4 ? args[4] : QString();
     QElapsedTimer timer;
     timer.start();
-    if (clean) {
-        ensure_folder(args[3]);
-        processor.split_sheet(processor.read_sheet(args[0]), args[0], args[1].toInt(),
-                              args[2].toInt(), RgbTriple{0, 255, 0}, args[3], TOTAL_COUNT, nullptr,
-                              KeyMode::CleanEdges);
-    } else {
+    if (mode.isEmpty()) {
         processor.split_image(args[0], args[1].toInt(), args[2].toInt(), RgbTriple{0, 255, 0},
                               args[3], TOTAL_COUNT);
+    } else {
+        ensure_folder(args[3]);
+        processor.split_sheet(
+            processor.read_sheet(args[0]), args[0], args[1].toInt(), args[2].toInt(),
+            RgbTriple{0, 255, 0}, args[3], TOTAL_COUNT, nullptr,
+            mode == QStringLiteral("clean") ? KeyMode::CleanEdges : KeyMode::Exact, SetPlace(),
+            FitMode::Cell, mode == QStringLiteral("objects") ? CellMode::Objects : CellMode::Grid);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const QJsonObject result{{"total", seconds},
@@ -240,10 +243,14 @@ void print_shapes(QTextStream& out, const QString& work) {
         if (sheet.isEmpty())
             continue;
         const QString grid = QString::number(shape.grid);
-        for (const bool clean : {false, true}) {
+        for (const QString& mode :
+             {QString(), QStringLiteral("clean"), QStringLiteral("objects")}) {
+            // A one-cell grid has no borders for --cells objects to follow drawings over.
+            if (mode == QStringLiteral("objects") && shape.grid == 1)
+                continue;
             QStringList args{"--job", sheet, grid, grid, work + "/shape"};
-            if (clean)
-                args << QStringLiteral("clean");
+            if (!mode.isEmpty())
+                args << mode;
             const QJsonObject run = run_child(QCoreApplication::applicationFilePath(), args);
             const double decoded_mb = double(shape.width) * shape.height * 4 / (1024.0 * 1024.0);
             const double budget = decoded_mb * 1.5 + 48;
@@ -253,7 +260,10 @@ void print_shapes(QTextStream& out, const QString& work) {
                        .arg(shape.width)
                        .arg(shape.height)
                        .arg(shape.grid)
-                       .arg(clean ? QStringLiteral(", clean edges") : QString())
+                       .arg(mode == QStringLiteral("clean") ? QStringLiteral(", clean edges")
+                            : mode == QStringLiteral("objects")
+                                ? QStringLiteral(", --cells objects")
+                                : QString())
                        .arg(run.value("total").toDouble() * 1e3, 0, 'f', 0)
                        .arg(peak, 0, 'f', 1)
                        .arg(budget, 0, 'f', 0)
