@@ -62,32 +62,43 @@ GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid
     return advice;
 }
 
-QString objects_warning(const QString& sheet_path, const KeyingReport& report) {
-    // A background left unkeyed joins every drawing into one; the keying
-    // warning tells of that.
-    if (report.background_missed())
-        return {};
+QString objects_warning(const QString& sheet_path, const KeyingReport& report, bool keyed) {
+    // A background left opaque joins every drawing into one. When a key
+    // missed it, the keying warning says so; without a key, this does.
+    if (report.background_missed()) {
+        if (keyed)
+            return {};
+        return QStringLiteral("warning: \"%1\": its background stays opaque with --no-key, so "
+                              "--cells objects cannot tell its drawings apart; it is cut at the "
+                              "borders of its grid")
+            .arg(sheet_path);
+    }
     if (!report.objects_followed)
         return QStringLiteral("warning: \"%1\" holds too many separate specks to follow its "
                               "drawings across the cells; it is cut at the borders of its grid")
             .arg(sheet_path);
-    if (report.objects_cut.isEmpty())
+    if (report.objects_cut_count == 0)
         return {};
-    QStringList drawings;
+    QStringList places;
     for (const QList<int>& cells : report.objects_cut) {
         QStringList numbers;
         for (int cell : cells)
             numbers.append(QString::number(cell));
         const QString last = numbers.takeLast();
-        drawings.append(numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+        places.append(numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
     }
+    QString where = places.join(QStringLiteral("; "));
+    if (report.objects_cut_elsewhere)
+        where += QStringLiteral(", and elsewhere");
     // Why a drawing stays where the grid cuts it: ObjectCells' rule.
-    const bool one = report.objects_cut.size() == 1;
-    return QStringLiteral("warning: \"%1\": %2 across cells %3 %4 cut at the borders: %5no cell "
-                          "holds more than half of it, it reaches more than a quarter of a cell "
-                          "over a border, or it touches another drawing")
-        .arg(sheet_path, one ? QStringLiteral("the drawing") : QStringLiteral("the drawings"),
-             drawings.join(QStringLiteral("; ")),
-             one ? QStringLiteral("is") : QStringLiteral("are"),
-             one ? QString() : QStringLiteral("for each, "));
+    const QString why = QStringLiteral("no cell holds more than half of it, or it reaches more "
+                                       "than a quarter of a cell over a border (drawings that "
+                                       "touch count as one)");
+    if (report.objects_cut_count == 1)
+        return QStringLiteral("warning: \"%1\": the drawing across cells %2 is cut at the "
+                              "borders: %3")
+            .arg(sheet_path, where, why);
+    return QStringLiteral("warning: \"%1\": %2 drawings are cut at the borders, across cells %3: "
+                          "for each, %4")
+        .arg(sheet_path, QString::number(report.objects_cut_count), where, why);
 }

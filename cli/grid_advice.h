@@ -21,6 +21,7 @@ GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid
                        CellMode cells = CellMode::Grid);
 
 // With --cells objects: a warning naming the cells of the drawings that
-// could not be moved whole into one cell and stay cut at the borders; empty
-// when every drawing was moved or lay in its cell.
-QString objects_warning(const QString& sheet_path, const KeyingReport& report);
+// could not be moved whole into one cell and stay cut at the borders, or
+// saying why none could be followed; empty when every drawing was moved or
+// lay in its cell. `keyed`: whether the run had a key colour.
+QString objects_warning(const QString& sheet_path, const KeyingReport& report, bool keyed);

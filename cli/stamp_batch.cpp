@@ -106,7 +106,9 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
     for (const QString& warning :
          {short_count_warning(sheet, grid, count_of(options, grid)), layout_warning,
           // Drawings left cut by a grid that does not fit are the grid's fault.
-          layout_warning.isEmpty() ? objects_warning(sheet, report) : QString(),
+          options.cells == CellMode::Objects && layout_warning.isEmpty()
+              ? objects_warning(sheet, report, key.has_value())
+              : QString(),
           keying_warning(sheet, report, key, options.key_from_border)}) {
         if (!warning.isEmpty())
             print_err(warning);

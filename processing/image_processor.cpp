@@ -106,18 +106,26 @@ void key_cell(QImage& cell, std::optional<RgbTriple> target_color, KeyMode key_m
                          .arg(image_path));
 }
 
-// The whole grid of `sheet` keyed, cell by cell as split_sheet keys its cells,
-// for following drawings across the borders; `sheet` becomes Format_RGBA8888.
-// Returns the border of each keyed cell in reading order.
-QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, int rows, int cols,
-                                     std::optional<RgbTriple> target_color, KeyMode key_mode,
-                                     int threads, std::vector<CellWorkspace>& workspaces) {
+// The first `rows` rows of `cell`-sized cells of `sheet` keyed, cell by cell as
+// split_sheet keys its cells, for following drawings across the borders;
+// `sheet` becomes Format_RGBA8888. Returns the border of each keyed cell in
+// reading order.
+QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, QSize cell, int rows,
+                                     int cols, std::optional<RgbTriple> target_color,
+                                     KeyMode key_mode, int threads,
+                                     std::vector<CellWorkspace>& workspaces) {
     // Converted in place where it can be, so that the keyed sheet takes no
     // more memory than the decoded one.
-    const QSize cell(sheet.width() / cols, sheet.height() / rows);
+    const QSize size = sheet.size();
     sheet = to_rgba8888(std::move(sheet));
-    if (sheet.isNull())
-        throw_no_memory_for_cell(cell, image_path);
+    if (sheet.isNull()) {
+        //: %1 is the sheet's path, %2 x %3 its size
+        throw StampError(ProcessorText::tr("Not enough memory to key the whole sheet image \"%1\" "
+                                           "of %2 x %3 pixels")
+                             .arg(image_path)
+                             .arg(size.width())
+                             .arg(size.height()));
+    }
     // The workers write their keyed cells back into rows they alone hold;
     // the pointer is taken once, as QImage::scanLine may detach.
     uchar* const bits = sheet.bits();
@@ -257,17 +265,21 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
         cell_threads(sheet, cell_size, cells, target_color && key_mode == KeyMode::CleanEdges);
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
 
-    // Following drawings across the borders needs the whole grid keyed
-    // first; a one-cell grid has no borders to follow them across.
+    // Following drawings across the borders needs the cells keyed first: the
+    // rows of the cells written, and the row below them, whose drawings may
+    // reach up into them. A one-cell grid has no borders to follow them over.
     std::optional<ObjectCells> objects;
     QList<BorderCoverage> keyed_borders;
     if (cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0) {
-        keyed_borders = key_whole_grid(sheet, image_path, rows, cols, target_color, key_mode,
-                                       threads, workspaces);
-        objects.emplace(sheet, rows, cols, cell_size);
+        const int followed_rows = std::min(rows, (cells - 1) / cols + 2);
+        keyed_borders = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
+                                       target_color, key_mode, threads, workspaces);
+        objects.emplace(sheet, followed_rows, cols, cell_size);
         if (report) {
             report->objects_moved = objects->moved();
+            report->objects_cut_count = objects->left_cut_count();
             report->objects_cut = objects->left_cut();
+            report->objects_cut_elsewhere = objects->left_cut_elsewhere();
             report->objects_followed = objects->complete();
         }
     }

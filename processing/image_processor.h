@@ -41,11 +41,14 @@ struct KeyingReport {
     std::optional<RgbTriple> border_colour;
     // The border of each stamp's cell after keying, in the order written.
     QList<BorderCoverage> cells;
-    // With CellMode::Objects: how many drawings moved whole into one cell,
-    // the cells (numbered from 1) of each drawing left cut at the borders,
+    // With CellMode::Objects (see ObjectCells): how many drawings moved
+    // whole into one cell; how many stay cut at the borders, and the cells
+    // (numbered from 1) of some of them, with whether others lie elsewhere;
     // and false when the sheet held too many separate parts to follow.
     int objects_moved = 0;
+    int objects_cut_count = 0;
     QList<QList<int>> objects_cut;
+    bool objects_cut_elsewhere = false;
     bool objects_followed = true;
 
     BorderCoverage all_cells() const {

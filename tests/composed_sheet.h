@@ -110,10 +110,11 @@ inline ComposedSheet compose_sheet(int rows, int cols, quint32 seed, int cell = 
 
 // Drawings that cross their cells, as generators draw them: even cells of
 // `cell` pixels on GENERATED_GREEN, each holding a body well inside it (15%
-// clear on every side), and in most cells (always the first) a limb (a leaf, a leg) from the
-// body 2 to 10% of a cell over its right or lower border into the
-// neighbour's margin. Each drawing is kept alone on transparency as well: the
-// true layer a keyed sheet is held to.
+// clear on every side), and in most cells (always the first) a limb (a leaf,
+// a leg) from the body 2 to 10% of a cell over one of its borders into the
+// neighbour's margin. No two limbs meet: a cell's limb never points back at
+// a neighbour whose limb points at it. Each drawing is kept alone on
+// transparency as well: the true layer a keyed sheet is held to.
 struct CrossingSheet {
     QImage image;          // RGB32: the drawings over the green
     QList<QImage> layers;  // ARGB32, sheet-sized: each cell's drawing alone
@@ -121,11 +122,14 @@ struct CrossingSheet {
     QList<int> crossing;   // the cells (from 0) whose drawing crosses a border
 };
 
+enum class LimbSide { None, Right, Down, Left, Up };
+
 inline CrossingSheet compose_crossing_sheet(int rows, int cols, quint32 seed, int cell = 200) {
     SheetRandom random(seed);
     CrossingSheet sheet;
     sheet.image = QImage(cols * cell, rows * cell, QImage::Format_RGB32);
     sheet.image.fill(GENERATED_GREEN);
+    QList<LimbSide> sides;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             const QRect cell_rect(c * cell, r * cell, cell, cell);
@@ -134,21 +138,38 @@ inline CrossingSheet compose_crossing_sheet(int rows, int cols, quint32 seed, in
             const int margin = cell * 15 / 100;
             const QRect body(cell_rect.left() + random.between(margin, cell - w - margin),
                              cell_rect.top() + random.between(margin, cell - h - margin), w, h);
-            // 0: no limb; 1: over the right border; 2: over the lower one.
-            // The first cell's always crosses, where it has a neighbour.
-            int side = r == 0 && c == 0 ? 1 : random.between(0, 3) % 3;
-            if (side == 1 && c + 1 == cols)
-                side = r + 1 < rows ? 2 : 0;
-            if (side == 2 && r + 1 == rows)
-                side = 0;
+            auto side = LimbSide(r == 0 && c == 0 ? 1 : random.between(0, 4));
+            const bool open =
+                (side == LimbSide::Right && c + 1 < cols) ||
+                (side == LimbSide::Down && r + 1 < rows) ||
+                (side == LimbSide::Left && c > 0 && sides[r * cols + c - 1] != LimbSide::Right) ||
+                (side == LimbSide::Up && r > 0 && sides[(r - 1) * cols + c] != LimbSide::Down);
+            if (!open)
+                side = (c + 1 < cols) ? LimbSide::Right : LimbSide::None;
+            sides.append(side);
             const int over = cell * random.between(2, 10) / 100;
+            const QPoint middle = body.center();
             QRect limb;
-            if (side == 1)
-                limb = QRect(QPoint(body.center().x(), body.center().y() - h / 10),
-                             QPoint(cell_rect.right() + over, body.center().y() + h / 10));
-            else if (side == 2)
-                limb = QRect(QPoint(body.center().x() - w / 10, body.center().y()),
-                             QPoint(body.center().x() + w / 10, cell_rect.bottom() + over));
+            switch (side) {
+            case LimbSide::Right:
+                limb = QRect(QPoint(middle.x(), middle.y() - h / 10),
+                             QPoint(cell_rect.right() + over, middle.y() + h / 10));
+                break;
+            case LimbSide::Down:
+                limb = QRect(QPoint(middle.x() - w / 10, middle.y()),
+                             QPoint(middle.x() + w / 10, cell_rect.bottom() + over));
+                break;
+            case LimbSide::Left:
+                limb = QRect(QPoint(cell_rect.left() - over, middle.y() - h / 10),
+                             QPoint(middle.x(), middle.y() + h / 10));
+                break;
+            case LimbSide::Up:
+                limb = QRect(QPoint(middle.x() - w / 10, cell_rect.top() - over),
+                             QPoint(middle.x() + w / 10, middle.y()));
+                break;
+            case LimbSide::None:
+                break;
+            }
 
             QImage layer(sheet.image.size(), QImage::Format_ARGB32);
             layer.fill(Qt::transparent);
@@ -157,7 +178,7 @@ inline CrossingSheet compose_crossing_sheet(int rows, int cols, quint32 seed, in
             painter.setPen(QPen(QColor(40, 30, 30), 3));
             painter.setBrush(
                 QColor(random.between(120, 250), random.between(20, 90), random.between(60, 200)));
-            if (side != 0)
+            if (side != LimbSide::None)
                 painter.drawEllipse(limb);
             painter.drawEllipse(body);
             painter.end();
@@ -166,8 +187,9 @@ inline CrossingSheet compose_crossing_sheet(int rows, int cols, quint32 seed, in
             over_sheet.drawImage(0, 0, layer);
             sheet.layers.append(layer);
             // The pen's width reaches past the rectangles by half of it.
-            sheet.drawings.append((side != 0 ? body | limb : body).adjusted(-2, -2, 2, 2));
-            if (side != 0)
+            sheet.drawings.append(
+                (side != LimbSide::None ? body | limb : body).adjusted(-2, -2, 2, 2));
+            if (side != LimbSide::None)
                 sheet.crossing.append(r * cols + c);
         }
     }

@@ -155,5 +155,10 @@
         <extracomment>a stamp file read again to make main.png and tab.png, named in &quot;Cannot read the %1 ...&quot;</extracomment>
         <translation>スタンプ</translation>
     </message>
+    <message>
+        <source>Not enough memory to key the whole sheet image &quot;%1&quot; of %2 x %3 pixels</source>
+        <extracomment>%1 is the sheet&apos;s path, %2 x %3 its size</extracomment>
+        <translation>元画像「%1」(%2 x %3 ピクセル) 全体の背景を透明にするためのメモリが足りません</translation>
+    </message>
 </context>
 </TS>

@@ -1,8 +1,11 @@
 #include "object_cells.h"
 
+#include "specks.h"
+
+#include <QColor>
+
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -17,8 +20,12 @@ qsizetype max_runs(int width, int height) {
     return std::max(MIN_RUNS, qsizetype(width) * height / PIXELS_PER_RUN);
 }
 
-// Format_RGBA8888 stores it as the bytes 255, 255, 255, 0.
-constexpr quint32 TRANSPARENT_WHITE_BYTES = 0x00ffffffu;
+// Pixels [left, right] of an RGBA8888 row made transparent white.
+void clear_pixels(uchar* line, int left, int right) {
+    static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
+    for (int x = left; x <= right; ++x)
+        std::memcpy(line + size_t(x) * 4, TRANSPARENT_WHITE, 4);
+}
 
 } // namespace
 
@@ -30,13 +37,16 @@ ObjectCells::ObjectCells(const QImage& keyed, int rows, int cols, QSize cell)
     for (int i = 0; i < rows_ * cols_; ++i)
         reach_.push_back(cell_rect(i));
 
-    // Bounds of each object.
+    // Bounds and size of each object.
     std::vector<QRect> bounds(size_t(runs_.objects()));
+    std::vector<int> pixels(size_t(runs_.objects()), 0);
     for (int y = 0; y < runs_.height(); ++y) {
-        for (const auto* run = runs_.row_begin(y); run != runs_.row_end(y); ++run)
+        for (const auto* run = runs_.row_begin(y); run != runs_.row_end(y); ++run) {
             bounds[size_t(run->object)] |= QRect(run->left, y, run->right - run->left + 1, 1);
+            pixels[size_t(run->object)] += run->right - run->left + 1;
+        }
     }
-    place_crossing_objects(keyed, bounds);
+    place_crossing_objects(crossing_shares(keyed, bounds, pixels), bounds, pixels);
     widen_reaches(bounds);
 }
 
@@ -49,48 +59,88 @@ int ObjectCells::cell_at(int x, int y) const {
     return (y / cell_.height()) * cols_ + x / cell_.width();
 }
 
-void ObjectCells::place_crossing_objects(const QImage& keyed, const std::vector<QRect>& bounds) {
-    // Alpha per cell of the objects whose bounds cross a border; most objects
-    // lie inside one cell and are not looked at again.
-    std::map<int, std::map<int, qint64>> alpha; // object -> cell -> alpha
+std::vector<ObjectCells::Share> ObjectCells::crossing_shares(const QImage& keyed,
+                                                             const std::vector<QRect>& bounds,
+                                                             const std::vector<int>& pixels) const {
+    // Flat and sorted rather than a map per object: a sheet of many small
+    // drawings across the borders would otherwise take far more memory in
+    // nodes than its runs do.
+    std::vector<Share> shares;
     for (int y = 0; y < runs_.height(); ++y) {
         const uchar* line = keyed.constScanLine(y);
         for (const auto* run = runs_.row_begin(y); run != runs_.row_end(y); ++run) {
             const QRect& bound = bounds[size_t(run->object)];
-            if (cell_at(bound.left(), bound.top()) == cell_at(bound.right(), bound.bottom()))
+            if (pixels[size_t(run->object)] <= SPECK_PIXELS ||
+                cell_at(bound.left(), bound.top()) == cell_at(bound.right(), bound.bottom()))
                 continue;
-            auto& cells = alpha[run->object];
             for (int x = run->left; x <= run->right;) {
                 const int cell = cell_at(x, y);
                 const int end = std::min(run->right, (x / cell_.width() + 1) * cell_.width() - 1);
                 qint64 sum = 0;
                 for (; x <= end; ++x)
                     sum += line[size_t(x) * 4 + 3];
-                cells[cell] += sum;
+                if (!shares.empty() && shares.back().object == run->object &&
+                    shares.back().cell == cell)
+                    shares.back().alpha += sum;
+                else
+                    shares.push_back(Share{run->object, cell, sum});
             }
         }
     }
-    for (const auto& [object, cells] : alpha) {
-        qint64 total = 0;
-        auto most = cells.begin();
-        for (auto it = cells.begin(); it != cells.end(); ++it) {
-            total += it->second;
-            if (it->second > most->second)
-                most = it;
-        }
-        const int reach_x = int(cell_.width() * OBJECT_REACH);
-        const int reach_y = int(cell_.height() * OBJECT_REACH);
-        const QRect room = cell_rect(most->first).adjusted(-reach_x, -reach_y, reach_x, reach_y);
-        if (most->second * 2 > total && room.contains(bounds[size_t(object)])) {
-            owner_[size_t(object)] = most->first;
-            ++moved_;
-        } else if (cells.size() > 1) {
-            QList<int> numbers;
-            for (const auto& [cell, sum] : cells)
-                numbers.append(cell + 1);
-            left_cut_.append(numbers);
-        }
+    std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) {
+        return a.object != b.object ? a.object < b.object : a.cell < b.cell;
+    });
+    // One share per object and cell.
+    size_t kept = 0;
+    for (size_t i = 0; i < shares.size(); ++i) {
+        if (kept > 0 && shares[kept - 1].object == shares[i].object &&
+            shares[kept - 1].cell == shares[i].cell)
+            shares[kept - 1].alpha += shares[i].alpha;
+        else
+            shares[kept++] = shares[i];
     }
+    shares.resize(kept);
+    return shares;
+}
+
+void ObjectCells::place_crossing_objects(const std::vector<Share>& shares,
+                                         const std::vector<QRect>& bounds,
+                                         const std::vector<int>& pixels) {
+    const int reach_x = int(cell_.width() * OBJECT_REACH);
+    const int reach_y = int(cell_.height() * OBJECT_REACH);
+    for (size_t first = 0; first < shares.size();) {
+        const int object = shares[first].object;
+        size_t end = first;
+        qint64 total = 0;
+        size_t most = first;
+        for (; end < shares.size() && shares[end].object == object; ++end) {
+            total += shares[end].alpha;
+            if (shares[end].alpha > shares[most].alpha)
+                most = end;
+        }
+        const QRect room =
+            cell_rect(shares[most].cell).adjusted(-reach_x, -reach_y, reach_x, reach_y);
+        if (shares[most].alpha * 2 > total && room.contains(bounds[size_t(object)])) {
+            owner_[size_t(object)] = shares[most].cell;
+            ++moved_;
+        } else if (pixels[size_t(object)] > SPECK_PIXELS) {
+            name_left_cut(shares, first, end);
+        }
+        first = end;
+    }
+}
+
+void ObjectCells::name_left_cut(const std::vector<Share>& shares, size_t first, size_t end) {
+    ++left_cut_count_;
+    QList<int> cells;
+    for (size_t i = first; i < end; ++i)
+        cells.append(shares[i].cell + 1);
+    if (left_cut_.contains(cells))
+        return;
+    if (left_cut_.size() < MAX_NAMED_CUTS)
+        left_cut_.append(cells);
+    else
+        left_cut_elsewhere_ = true;
 }
 
 void ObjectCells::widen_reaches(const std::vector<QRect>& bounds) {
@@ -116,37 +166,34 @@ void ObjectCells::cut_into(const QImage& keyed, int index, QImage& out) const {
         out = QImage(reach.size(), QImage::Format_RGBA8888);
     if (out.isNull())
         return;
-    if (!complete()) {
-        // Nothing followed, nothing moved: the cell as it lies.
-        for (int y = 0; y < cell.height(); ++y)
-            std::memcpy(out.scanLine(y),
-                        keyed.constScanLine(cell.top() + y) + size_t(cell.left()) * 4,
-                        size_t(cell.width()) * 4);
-        return;
-    }
-    for (int y = 0; y < reach.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
-        std::fill(line, line + reach.width(), TRANSPARENT_WHITE_BYTES);
-        const int sheet_y = reach.top() + y;
-        if (sheet_y < 0 || sheet_y >= runs_.height())
-            continue;
-        const bool in_cell_rows = sheet_y >= cell.top() && sheet_y <= cell.bottom();
-        const uchar* source = keyed.constScanLine(sheet_y);
-        for (const auto* run = runs_.row_begin(sheet_y); run != runs_.row_end(sheet_y); ++run) {
+    if (reach != cell)
+        out.fill(QColor(255, 255, 255, 0));
+    // The cell as it lies, so that a cell nothing moves into or out of is
+    // the grid's, byte for byte.
+    const QPoint at = cell.topLeft() - reach.topLeft();
+    for (int y = 0; y < cell.height(); ++y)
+        std::memcpy(out.scanLine(at.y() + y) + size_t(at.x()) * 4,
+                    keyed.constScanLine(cell.top() + y) + size_t(cell.left()) * 4,
+                    size_t(cell.width()) * 4);
+    // Then the drawings moved in, and those moved out taken away.
+    for (int y = std::max(reach.top(), 0); y <= std::min(reach.bottom(), runs_.height() - 1); ++y) {
+        uchar* line = out.scanLine(y - reach.top());
+        const bool in_cell_rows = y >= cell.top() && y <= cell.bottom();
+        for (const auto* run = runs_.row_begin(y); run != runs_.row_end(y); ++run) {
             const int owner = owner_[size_t(run->object)];
-            int left = run->left, right = run->right;
             if (owner == index) {
-                left = std::max(left, reach.left());
-                right = std::min(right, reach.right());
-            } else if (owner < 0 && in_cell_rows) {
-                left = std::max(left, cell.left());
-                right = std::min(right, cell.right());
-            } else {
-                continue;
+                const int left = std::max(run->left, reach.left());
+                const int right = std::min(run->right, reach.right());
+                if (left <= right)
+                    std::memcpy(line + size_t(left - reach.left()) * 4,
+                                keyed.constScanLine(y) + size_t(left) * 4,
+                                size_t(right - left + 1) * 4);
+            } else if (owner >= 0 && in_cell_rows) {
+                const int left = std::max(run->left, cell.left());
+                const int right = std::min(run->right, cell.right());
+                if (left <= right)
+                    clear_pixels(line, left - reach.left(), right - reach.left());
             }
-            if (left <= right)
-                std::memcpy(line + (left - reach.left()), source + size_t(left) * 4,
-                            size_t(right - left + 1) * 4);
         }
     }
 }

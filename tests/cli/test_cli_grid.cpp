@@ -20,9 +20,10 @@ QStringList stamp_paths(int count) {
 }
 
 // An even 3x3 sheet of 100-pixel cells, a block in the middle of each; cell
-// 5's block reaching `over` pixels past its right border; with `straddle`,
-// a small drawing half in cell 2 and half in cell 3.
-QImage even_sheet(int over, bool straddle = false) {
+// 5's block reaching `over` pixels past its right border; and up to two
+// small drawings half in one cell and half in the next: cells 2 and 3, then
+// 7 and 8.
+QImage even_sheet(int over, int straddles = 0) {
     QImage sheet(300, 300, QImage::Format_RGB32);
     sheet.fill(GENERATED_GREEN);
     QPainter painter(&sheet);
@@ -30,8 +31,10 @@ QImage even_sheet(int over, bool straddle = false) {
         painter.fillRect((i % 3) * 100 + 25, (i / 3) * 100 + 25, 50, 50, QColor(200, 40, 40));
     if (over > 0)
         painter.fillRect(QRect(QPoint(150, 140), QPoint(199 + over, 160)), QColor(30, 30, 160));
-    if (straddle)
+    if (straddles >= 1)
         painter.fillRect(185, 5, 30, 10, QColor(30, 30, 160));
+    if (straddles >= 2)
+        painter.fillRect(85, 205, 30, 10, QColor(30, 30, 160));
     painter.end();
     return sheet;
 }
@@ -81,50 +84,54 @@ void CliGridTest::auto_grid() {
 }
 
 void CliGridTest::grid_warnings_data() {
-    QTest::addColumn<QString>("grid");
-    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("over");
-    QTest::addColumn<bool>("straddle");
+    QTest::addColumn<int>("straddles");
     QTest::addColumn<QString>("warning");
+    const QStringList grid{"-g", "3x3", "-k", "8,162,24"};
+    const QStringList objects = grid + QStringList{"--cells", "objects"};
+    const QStringList four{"-g", "4x4", "-k", "8,162,24"};
     const QString three_by_three =
         "warning: \"s.png\" looks like a 3x3 sheet from the gutters between its drawings, not 4x4 "
         "as it is cut; try -g 3x3 or -g auto\n";
-    QTest::newRow("3x3 cut 3x3") << "3x3"
-                                 << "grid" << 0 << false << QString();
-    QTest::newRow("3x3 cut 4x4") << "4x4"
-                                 << "grid" << 0 << false << three_by_three;
+    const QString why = "no cell holds more than half of it, or it reaches more than a quarter of "
+                        "a cell over a border (drawings that touch count as one)\n";
+    QTest::newRow("3x3 cut 3x3") << grid << 0 << 0 << QString();
+    QTest::newRow("3x3 cut 4x4") << four << 0 << 0 << three_by_three;
     // The drawings cut by the wrong grid go unnamed: the grid is the fault.
-    QTest::newRow("3x3 cut 4x4, objects") << "4x4"
-                                          << "objects" << 0 << false << three_by_three;
+    QTest::newRow("3x3 cut 4x4, objects")
+        << four + QStringList{"--cells", "objects"} << 0 << 0 << three_by_three;
     QTest::newRow("a drawing 3% over its border")
-        << "3x3"
-        << "grid" << 3 << false
+        << grid << 3 << 0
         << "warning: \"s.png\": drawings cross the borders between cells 5 and 6; the part over "
            "a border is cut off and goes to the neighbouring stamp\n";
-    QTest::newRow("a drawing 3% over its border, objects") << "3x3"
-                                                           << "objects" << 3 << false << QString();
+    QTest::newRow("a drawing 3% over its border, objects") << objects << 3 << 0 << QString();
     QTest::newRow("a drawing half in each cell, objects")
-        << "3x3"
-        << "objects" << 3 << true
-        << "warning: \"s.png\": the drawing across cells 2 and 3 is cut at the borders: no cell "
-           "holds more than half of it, it reaches more than a quarter of a cell over a border, or "
-           "it touches another drawing\n";
+        << objects << 3 << 1
+        << "warning: \"s.png\": the drawing across cells 2 and 3 is cut at the borders: " + why;
+    QTest::newRow("two drawings half in each cell, objects")
+        << objects << 3 << 2
+        << "warning: \"s.png\": 2 drawings are cut at the borders, across cells 2 and 3; 7 and 8: "
+           "for each, " +
+               why;
+    // Without a key, an opaque sheet is one drawing: nothing can be followed.
+    QTest::newRow("no key, objects")
+        << QStringList{"-g", "3x3", "--no-key", "--cells", "objects"} << 3 << 0
+        << "warning: \"s.png\": its background stays opaque with --no-key, so --cells objects "
+           "cannot tell its drawings apart; it is cut at the borders of its grid\n";
 }
 
 // A right grid passes in silence; a wrong one, or a drawing over a border,
 // is named, and the stamps are written all the same.
 void CliGridTest::grid_warnings() {
-    QFETCH(QString, grid);
-    QFETCH(QString, cells);
+    QFETCH(QStringList, options);
     QFETCH(int, over);
-    QFETCH(bool, straddle);
+    QFETCH(int, straddles);
     QFETCH(QString, warning);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(even_sheet(over, straddle).save(dir.filePath(QStringLiteral("s.png"))));
-    const CliRun run =
-        run_cli({"-g", grid, "--cells", cells, "-k", "8,162,24", "-n", "8", "-o", "pkg", "s.png"},
-                dir.path());
+    QVERIFY(even_sheet(over, straddles).save(dir.filePath(QStringLiteral("s.png"))));
+    const CliRun run = run_cli(options + QStringList{"-n", "8", "-o", "pkg", "s.png"}, dir.path());
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.err, warning);
     QCOMPARE(run.out_lines, stamp_paths(8));
@@ -147,7 +154,7 @@ void CliGridTest::drawings_against_true_layers() {
     QFETCH(bool, whole);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const CrossingSheet sheet = compose_crossing_sheet(3, 3, 5, 200);
+    const CrossingSheet sheet = compose_crossing_sheet(3, 3, 3, 200);
     QVERIFY(sheet.crossing.size() >= 2);
     QVERIFY(sheet.image.save(dir.filePath(QStringLiteral("s.png"))));
     const CliRun run =
