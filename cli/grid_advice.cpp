@@ -13,8 +13,10 @@ QString grid_text(SheetGrid grid) {
 
 QString crossing_warning(const QString& sheet_path, const QList<QPair<int, int>>& crossed) {
     QStringList pairs;
-    for (const auto& [one, other] : crossed)
+    for (const auto& [one, other] : crossed.mid(0, MAX_NAMED_BORDERS))
         pairs.append(QStringLiteral("%1 and %2").arg(one).arg(other));
+    if (crossed.size() > MAX_NAMED_BORDERS)
+        pairs.last() += QStringLiteral(", and elsewhere");
     return QStringLiteral("warning: \"%1\": drawings cross the borders between cells %2; the "
                           "part over a border is cut off and goes to the neighbouring stamp")
         .arg(sheet_path, pairs.join(QStringLiteral(", ")));

@@ -89,8 +89,8 @@ QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background
         return drawn > std::max(2, length / 100);
     };
     const auto number = [&](int row, int col) { return row * grid.cols + col + 1; };
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int col = 0; col < grid.cols; ++col) {
+    for (int row = 0; row < grid.rows && crossed.size() <= MAX_NAMED_BORDERS; ++row) {
+        for (int col = 0; col < grid.cols && crossed.size() <= MAX_NAMED_BORDERS; ++col) {
             // The first column of the cell to the right, the first row of the
             // cell below: where the cut falls.
             if (col + 1 < grid.cols &&
@@ -101,5 +101,5 @@ QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background
                 crossed.append({number(row, col), number(row + 1, col)});
         }
     }
-    return crossed;
+    return crossed.mid(0, MAX_NAMED_BORDERS + 1);
 }

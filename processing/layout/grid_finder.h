@@ -28,5 +28,8 @@ bool grid_fits_gutters(const DrawingProfile& profile, SheetGrid grid);
 
 // The pairs of neighbouring cells (numbered from 1 in reading order) whose
 // shared border a drawing crosses when the sheet is cut into `grid` as the
-// processor cuts it: more than a speck of drawing on the border line.
+// processor cuts it: more than a speck of drawing on the border line. At
+// most MAX_NAMED_BORDERS + 1 of them, in reading order: enough to name and
+// to tell that there are more, however fine the grid.
+constexpr int MAX_NAMED_BORDERS = 10;
 QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, SheetGrid grid);

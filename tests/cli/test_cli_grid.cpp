@@ -53,6 +53,8 @@ private slots:
     void drawings_against_true_layers();
     void objects_without_crossings_data();
     void objects_without_crossings();
+    void long_warnings_name_ten_places_data();
+    void long_warnings_name_ten_places();
 };
 
 void CliGridTest::auto_grid_data() {
@@ -226,6 +228,47 @@ void CliGridTest::objects_without_crossings() {
         QVERIFY(one.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
         QVERIFY2(one.readAll() == other.readAll(), qPrintable(name));
     }
+}
+
+void CliGridTest::long_warnings_name_ten_places_data() {
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("grid")
+        << "grid"
+        << "warning: \"s.png\": drawings cross the borders between cells 1 and 2, "
+           "2 and 3, 3 and 4, 4 and 5, 5 and 6, 6 and 7, 7 and 8, 8 and 9, 9 and "
+           "10, 10 and 11, and elsewhere; the part over a border is cut off and "
+           "goes to the neighbouring stamp\n";
+    QTest::newRow("objects")
+        << "objects"
+        << "warning: \"s.png\": 12 drawings are cut at the borders, across cells 1 and 2; 2 and 3; "
+           "3 and 4; 4 and 5; 5 and 6; 6 and 7; 7 and 8; 8 and 9; 9 and 10; 10 and 11, and "
+           "elsewhere: for each, no cell holds more than half of it, or it reaches more than a "
+           "quarter of a cell over a border (drawings that touch count as one)\n";
+}
+
+// Drawings across every border of a long row of cells: ten places named, and
+// a word that there are more, rather than a line as long as the grid.
+void CliGridTest::long_warnings_name_ten_places() {
+    QFETCH(QString, cells);
+    QFETCH(QString, warning);
+    QImage sheet(1300, 100, QImage::Format_RGB32);
+    sheet.fill(GENERATED_GREEN);
+    QPainter painter(&sheet);
+    for (int i = 0; i < 13; ++i) {
+        painter.fillRect(i * 100 + 25, 25, 50, 50, QColor(200, 40, 40));
+        if (i > 0)
+            painter.fillRect(i * 100 - 15, 5, 30, 10, QColor(30, 30, 160));
+    }
+    painter.end();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(sheet.save(dir.filePath(QStringLiteral("s.png"))));
+    const CliRun run =
+        run_cli({"-g", "1x13", "-k", "8,162,24", "--cells", cells, "-n", "8", "-o", "pkg", "s.png"},
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.err, warning);
 }
 
 QTEST_MAIN(CliGridTest)
