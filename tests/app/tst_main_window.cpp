@@ -128,11 +128,8 @@ void TestMainWindow::init() {
     QVERIFY(scratch->isValid());
     // The built-in output folder is a relative name here: keep it in scratch.
     QVERIFY(QDir::setCurrent(scratch->path()));
-    opened.clear();
-    app = std::make_unique<LineStampApp>();
-    record_opened_folders(*app, &opened);
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app = shown_window(&opened);
+    QVERIFY(app);
 }
 
 void TestMainWindow::cleanup() {

@@ -106,10 +106,8 @@ void TestWindowChrome::initTestCase() {
 }
 
 void TestWindowChrome::init() {
-    app = std::make_unique<LineStampApp>();
-    record_opened_folders(*app, &opened);
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app = shown_window(&opened);
+    QVERIFY(app);
 }
 
 void TestWindowChrome::cleanup() {

@@ -114,10 +114,8 @@ void TestWindowKeying::init() {
     QSettings().clear();
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch->isValid());
-    app = std::make_unique<LineStampApp>();
-    record_opened_folders(*app, &opened);
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app = shown_window(&opened);
+    QVERIFY(app);
 }
 
 void TestWindowKeying::cleanup() {

@@ -38,12 +38,6 @@ QStringList shown_texts(const QDialog* dialog) {
     return texts;
 }
 
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestWindowTranslation : public QObject {
@@ -78,11 +72,8 @@ void TestWindowTranslation::init() {
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch->isValid());
     QVERIFY(QDir::setCurrent(scratch->path()));
-    opened.clear();
-    app = std::make_unique<LineStampApp>();
-    record_opened_folders(*app, &opened);
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app = shown_window(&opened);
+    QVERIFY(app);
 }
 
 void TestWindowTranslation::cleanup() {

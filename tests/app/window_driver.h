@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 // A sheet of rows x cols cells of 40 pixels: a red square on the key colour,
 // or on another background.
@@ -46,6 +48,24 @@ inline QStringList package_files(int stamps) {
 // folders the window would show are recorded in `opened`.
 inline void record_opened_folders(LineStampApp& app, QStringList* opened) {
     app.open_folder = [opened](const QString& folder) { opened->append(folder); };
+}
+
+// A new window, its folders recorded in `opened` (cleared first), shown;
+// null when it never appeared on the screen.
+inline std::unique_ptr<LineStampApp> shown_window(QStringList* opened) {
+    opened->clear();
+    auto app = std::make_unique<LineStampApp>();
+    record_opened_folders(*app, opened);
+    app->show();
+    if (!QTest::qWaitForWindowExposed(app.get()))
+        return nullptr;
+    return app;
+}
+
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 inline QStringList entries(const QString& dir) {
