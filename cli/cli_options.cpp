@@ -247,7 +247,7 @@ QString check_values(const Parser& p, CliOptions& options) {
         if (p.parser.isSet(p.no_key))
             return QStringLiteral("--clean-edges needs a key colour; it cannot be used with "
                                   "--no-key.");
-        options.key_mode = KeyMode::CleanEdges;
+        options.keying.mode = KeyMode::CleanEdges;
     }
     if (const QString fit = p.parser.value(p.fit);
         fit.compare(QStringLiteral("content"), Qt::CaseInsensitive) == 0)

@@ -32,12 +32,12 @@ struct CliOptions {
     // key is taken from the sheet's border (--key auto).
     std::optional<RgbTriple> key = RgbTriple{0, 255, 0};
     bool key_from_border = false;
-    KeyMode key_mode = KeyMode::Exact; // --clean-edges: KeyMode::CleanEdges
-    FitMode fit = FitMode::Cell;       // --fit content: FitMode::Content
-    CellMode cells = CellMode::Grid;   // --cells objects: CellMode::Objects
-    QString output_dir;                // -o: the package folder of the one sheet
-    QString into_dir;                  // --into: the folder holding one package per sheet
-    QString zip_file;                  // --zip: the upload ZIP of the one sheet's package
+    KeySettings keying;              // --clean-edges: KeyMode::CleanEdges; --keep: its colours
+    FitMode fit = FitMode::Cell;     // --fit content: FitMode::Content
+    CellMode cells = CellMode::Grid; // --cells objects: CellMode::Objects
+    QString output_dir;              // -o: the package folder of the one sheet
+    QString into_dir;                // --into: the folder holding one package per sheet
+    QString zip_file;                // --zip: the upload ZIP of the one sheet's package
 };
 
 enum class CliAction { Run, Check, ShowHelp, ShowVersion, BadUsage };

@@ -96,7 +96,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
             }
             stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
                                            package_dir, count_of(options, grid), &report,
-                                           options.key_mode, place, options.fit, options.cells);
+                                           options.keying, place, options.fit, options.cells);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
     if (!made)

@@ -43,6 +43,7 @@ struct CellWorkspace {
 struct MadeStamp {
     QByteArray png;
     BorderCoverage border;
+    bool inside_cleared = false;
 };
 
 // Bytes a cell's own buffers take per pixel: the cell, and with clean edges
@@ -88,14 +89,25 @@ QImage centred_on_canvas(QImage picture, QSize size, int target_w, int target_h)
 }
 
 // Keys a cell in place as split_sheet's options say; without a key colour the
-// cell stays as it is.
-void key_cell(QImage& cell, std::optional<RgbTriple> target_color, KeyMode key_mode,
+// cell stays as it is. Returns whether clean edges cleared a part of the
+// drawing's inside that the exact key would have kept.
+bool key_cell(QImage& cell, std::optional<RgbTriple> target_color, const KeySettings& keying,
               MatteBuffers* matte) {
-    if (target_color && key_mode == KeyMode::CleanEdges)
-        clean_key(cell, *target_color, matte);
-    else if (target_color)
+    if (target_color && keying.mode == KeyMode::CleanEdges) {
+        MatteOptions options;
+        options.keep.assign(keying.keep.begin(), keying.keep.end());
+        return clean_key(cell, *target_color, matte, options).inside_cleared;
+    }
+    if (target_color)
         key_to_transparent_white(cell, *target_color, KEY_TOLERANCE);
+    return false;
 }
+
+// What keying a cell tells of it.
+struct KeyedCell {
+    BorderCoverage border;
+    bool inside_cleared = false;
+};
 
 [[noreturn]] void throw_no_memory_for_cell(QSize cell, const QString& image_path) {
     //: %1 x %2 is the cell's size, %3 the sheet's path
@@ -108,12 +120,12 @@ void key_cell(QImage& cell, std::optional<RgbTriple> target_color, KeyMode key_m
 
 // The first `rows` rows of `cell`-sized cells of `sheet` keyed, cell by cell as
 // split_sheet keys its cells, for following drawings across the borders;
-// `sheet` becomes Format_RGBA8888. Returns the border of each keyed cell in
+// `sheet` becomes Format_RGBA8888. Returns what keying told of each cell in
 // reading order.
-QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, QSize cell, int rows,
-                                     int cols, std::optional<RgbTriple> target_color,
-                                     KeyMode key_mode, int threads,
-                                     std::vector<CellWorkspace>& workspaces) {
+QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize cell, int rows,
+                                int cols, std::optional<RgbTriple> target_color,
+                                const KeySettings& keying, int threads,
+                                std::vector<CellWorkspace>& workspaces) {
     // Converted in place where it can be, so that the keyed sheet takes no
     // more memory than the decoded one.
     const QSize size = sheet.size();
@@ -130,7 +142,7 @@ QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, Q
     // the pointer is taken once, as QImage::scanLine may detach.
     uchar* const bits = sheet.bits();
     const qsizetype stride = sheet.bytesPerLine();
-    QList<BorderCoverage> borders;
+    QList<KeyedCell> keyed;
     const auto make = [&](int index, int worker) {
         const QRect cell_rect((index % cols) * cell.width(), (index / cols) * cell.height(),
                               cell.width(), cell.height());
@@ -138,15 +150,17 @@ QList<BorderCoverage> key_whole_grid(QImage& sheet, const QString& image_path, Q
         cut_rgba8888_into(sheet, cell_rect, space.cell);
         if (space.cell.isNull())
             throw_no_memory_for_cell(cell, image_path);
-        key_cell(space.cell, target_color, key_mode, &space.matte);
+        KeyedCell made;
+        made.inside_cleared = key_cell(space.cell, target_color, keying, &space.matte);
         for (int y = 0; y < cell.height(); ++y)
             std::memcpy(bits + (cell_rect.top() + y) * stride + size_t(cell_rect.left()) * 4,
                         space.cell.constScanLine(y), size_t(cell.width()) * 4);
-        return border_coverage(space.cell);
+        made.border = border_coverage(space.cell);
+        return made;
     };
-    const auto use = [&](int, BorderCoverage&& border) { borders.append(border); };
-    run_in_order<BorderCoverage>(rows * cols, threads, make, use);
-    return borders;
+    const auto use = [&](int, KeyedCell&& made) { keyed.append(made); };
+    run_in_order<KeyedCell>(rows * cols, threads, make, use);
+    return keyed;
 }
 
 } // namespace
@@ -192,7 +206,7 @@ QStringList LineStampProcessor::split_image(const QString& image_path, int rows,
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_package_folder(output_dir);
     return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr, KeyMode::Exact, SetPlace(), FitMode::Cell,
+                         total_count, nullptr, KeySettings(), SetPlace(), FitMode::Cell,
                          CellMode::Grid);
 }
 
@@ -209,11 +223,11 @@ void LineStampProcessor::check_sheet(const QString& image_path) const {
 QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
                                             int cols, std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count,
-                                            KeyingReport* report, KeyMode key_mode, SetPlace place,
-                                            FitMode fit, CellMode cells) const {
+                                            KeyingReport* report, KeySettings keying,
+                                            SetPlace place, FitMode fit, CellMode cells) const {
     ensure_package_folder(output_dir);
     return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report, key_mode, place, fit, cells);
+                         total_count, report, keying, place, fit, cells);
 }
 
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
@@ -229,7 +243,7 @@ void LineStampProcessor::write_main_and_tab(const QString& main_source, const QS
 QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image_path, int rows,
                                               int cols, std::optional<RgbTriple> target_color,
                                               const QString& output_dir, int total_count,
-                                              KeyingReport* report, KeyMode key_mode,
+                                              KeyingReport* report, const KeySettings& keying,
                                               SetPlace place, FitMode fit,
                                               CellMode cell_mode) const {
     if (rows < 1 || cols < 1) {
@@ -262,18 +276,18 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(total_count, 0)));
     const QSize cell_size(cell_w, cell_h);
     const int threads =
-        cell_threads(sheet, cell_size, cells, target_color && key_mode == KeyMode::CleanEdges);
+        cell_threads(sheet, cell_size, cells, target_color && keying.mode == KeyMode::CleanEdges);
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
 
     // Following drawings across the borders needs the cells keyed first: the
     // rows of the cells written, and the row below them, whose drawings may
     // reach up into them. A one-cell grid has no borders to follow them over.
     std::optional<ObjectCells> objects;
-    QList<BorderCoverage> keyed_borders;
+    QList<KeyedCell> keyed_cells;
     if (cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0) {
         const int followed_rows = std::min(rows, (cells - 1) / cols + 2);
-        keyed_borders = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
-                                       target_color, key_mode, threads, workspaces);
+        keyed_cells = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
+                                     target_color, keying, threads, workspaces);
         objects.emplace(sheet, followed_rows, cols, cell_size);
         if (report) {
             report->objects_moved = objects->moved();
@@ -292,7 +306,8 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
             objects->cut_into(sheet, index, space.cell);
             if (space.cell.isNull())
                 throw_no_memory_for_cell(objects->reach(index).size(), image_path);
-            made.border = keyed_borders[index];
+            made.border = keyed_cells[index].border;
+            made.inside_cleared = keyed_cells[index].inside_cleared;
         } else {
             // A one-cell grid converts the sheet itself rather than a copy of it.
             if (cell_rect == sheet.rect() && cells == 1)
@@ -303,7 +318,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
             // otherwise become an empty stamp.
             if (space.cell.isNull())
                 throw_no_memory_for_cell(cell_size, image_path);
-            key_cell(space.cell, target_color, key_mode, &space.matte);
+            made.inside_cleared = key_cell(space.cell, target_color, keying, &space.matte);
             made.border = border_coverage(space.cell);
         }
         // Fitting only reads the cell, so the buffer stays this worker's.
@@ -316,8 +331,11 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
             join_path(output_dir, stamp_name(place.first_number + int(written.size())));
         write_png_file(made.png, path);
         written.append(path);
-        if (report)
+        if (report) {
             report->cells.append(made.border);
+            if (made.inside_cleared)
+                report->insides_cleared.append(place.first_number + int(written.size()) - 1);
+        }
     };
     run_in_order<MadeStamp>(cells, threads, make, use);
     if (!written.isEmpty() && place.main_and_tab)

@@ -31,6 +31,17 @@ enum class KeyMode {
     CleanEdges,
 };
 
+// How split_sheet keys: the mode, and with clean edges the colours the user
+// marked as drawing, kept opaque wherever the background does not reach them
+// without crossing the drawing (see clean_key). Made from a KeyMode alone
+// where nothing is kept.
+struct KeySettings {
+    KeySettings(KeyMode mode = KeyMode::Exact, QList<RgbTriple> keep = {})
+        : mode(mode), keep(std::move(keep)) {}
+    KeyMode mode;
+    QList<RgbTriple> keep;
+};
+
 // What keying did to a sheet, and how its drawings were followed across the
 // cells' borders. A key colour that misses the background leaves the cells'
 // borders opaque, which is what this tells the user about.
@@ -50,6 +61,10 @@ struct KeyingReport {
     QList<QList<int>> objects_cut;
     bool objects_cut_elsewhere = false;
     bool objects_followed = true;
+    // With clean edges: the stamps (numbered as written) in which a part
+    // enclosed by the drawing, which the exact key would have kept opaque,
+    // was mostly made transparent: the drawing may have been cut.
+    QList<int> insides_cleared;
 
     BorderCoverage all_cells() const {
         BorderCoverage sum;
@@ -146,12 +161,13 @@ public:
     // names it in messages. With a `report`, also tells what keying did.
     // With a `place`, the stamps are numbered from its first number, and
     // main.png and tab.png are left to write_main_and_tab when it says so.
-    // `fit` says how the cells are placed on their canvases, `cells` how
-    // the sheet is divided into them.
+    // `keying` says how the key is made transparent, `fit` how the cells
+    // are placed on their canvases, `cells` how the sheet is divided into
+    // them.
     QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
                             std::optional<RgbTriple> target_color, const QString& output_dir,
                             int total_count, KeyingReport* report = nullptr,
-                            KeyMode key_mode = KeyMode::Exact, SetPlace place = {},
+                            KeySettings keying = {}, SetPlace place = {},
                             FitMode fit = FitMode::Cell, CellMode cells = CellMode::Grid) const;
 
     // main.png made from the stamp file `main_source` and tab.png from
@@ -163,7 +179,7 @@ private:
     // split_sheet once the output folder exists.
     QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
                               std::optional<RgbTriple> target_color, const QString& output_dir,
-                              int total_count, KeyingReport* report, KeyMode key_mode,
+                              int total_count, KeyingReport* report, const KeySettings& keying,
                               SetPlace place, FitMode fit, CellMode cell_mode) const;
 
     // fit_to_size or fit_content_to_size, as `fit` says.

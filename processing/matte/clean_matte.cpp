@@ -280,14 +280,14 @@ struct EdgeColour {
 
 class CellMatte {
 public:
-    CellMatte(QImage& rgba, RgbTriple key, MatteBuffers& buffers)
-        : img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
+    CellMatte(QImage& rgba, RgbTriple key, MatteBuffers& buffers, const MatteOptions& options)
+        : options_(options), img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
           key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), buffers_(buffers),
           state_(buffers.state), opacity_(buffers.opacity), alpha_(buffers.alpha),
           bits_(rgba.constBits()),
           band_width_(std::clamp(std::min(w_, h_) / BAND_SHARE, MIN_BAND, MAX_BAND)) {}
 
-    void run() {
+    MatteReport run() {
         state_.assign(n_, ART);
         opacity_.assign(n_, 0);
         key_excess_ = axis_.excess(float(key_.r), float(key_.g), float(key_.b));
@@ -307,6 +307,7 @@ public:
         if (t_.noisy)
             smooth_soft_alpha();
         write_pixels();
+        return report_;
     }
 
 private:
@@ -922,6 +923,8 @@ private:
         }
     }
 
+    const MatteOptions& options_;
+    MatteReport report_;
     QImage& img_;
     const int w_, h_;
     const size_t n_;
@@ -942,15 +945,16 @@ private:
 
 } // namespace
 
-void clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers) {
+MatteReport clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers,
+                      const MatteOptions& options) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.width() < 1 || rgba.height() < 1)
-        return;
+        return {};
     // The matte finds pixels by index: rows back to back, and the image not
     // shared, so that writing to it later does not move it.
     if (rgba.bytesPerLine() != qsizetype(rgba.width()) * 4)
         rgba = rgba.copy();
     rgba.detach();
     MatteBuffers own;
-    CellMatte(rgba, key, buffers ? *buffers : own).run();
+    return CellMatte(rgba, key, buffers ? *buffers : own, options).run();
 }

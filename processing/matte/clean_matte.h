@@ -18,6 +18,26 @@ struct MatteBuffers {
     std::vector<int> next;
 };
 
+// What the user says of a cell beyond its key: colours that belong to the
+// drawing (paint close to the key, see-through glass), each matched within a
+// small tolerance. A region of such a colour is kept opaque unless the
+// background reaches it without crossing the drawing.
+struct MatteOptions {
+    std::vector<RgbTriple> keep;
+};
+
+// What clean_key did beyond keying: of the pixels enclosed by the drawing
+// that an exact key (KEY_TOLERANCE per channel) would have left opaque, how
+// many it made mostly transparent, and the largest such region. Many of them
+// mean that a part of the drawing may have been cut out.
+struct MatteReport {
+    qint64 enclosed_cleared = 0;
+    qint64 largest_cleared = 0;
+    // Whether that is more than stray pixels: a region of the drawing's
+    // inside, or a share of the drawing, that the eye would miss.
+    bool inside_cleared = false;
+};
+
 // Keys one cell of a sheet so that its edges look as if the art had been drawn
 // on transparency, in place, on a straight-alpha Format_RGBA8888 image:
 // - the cell's own background colour is measured near `key` (on its border,
@@ -37,4 +57,5 @@ struct MatteBuffers {
 // drawing keep their values.
 // `buffers`, when given, are reused (and grown as needed) rather than
 // allocated anew.
-void clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers = nullptr);
+MatteReport clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers = nullptr,
+                      const MatteOptions& options = {});
