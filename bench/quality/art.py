@@ -2,12 +2,20 @@
 
 Every picture comes from a Debian package (scripts/install-deps bench-quality
 installs them), chosen by file name so that each run uses the same art. None
-of it is copied into the repository. The four kinds:
+of it is copied into the repository. The kinds:
 
-  plain     anti-aliased edges on mostly opaque art
-  soft      soft shadows, glows, glass, fire: wide regions of partial alpha
-  outlined  art with a white outline, as stickers often have
-  green     art that is itself green, close to the key colour
+  plain           anti-aliased edges on mostly opaque art
+  soft            soft shadows, glows, glass, fire: wide regions of partial alpha
+  outlined        art with a white outline, as stickers often have
+  green           art that is itself green, close to the key colour
+  green-outlined  green art inside a dark outline: the key meets the outline,
+                  never the green, so keying should not touch the green at all
+  green-flat      green art with no outline: the green meets the key directly
+  glow            warm and coloured glows, light and sparks: partial alpha of a
+                  colour far from the key, which keying must not turn green
+
+The first four make the sheets of the older conditions; entries are only ever
+added, so that those sheets stay as they were.
 """
 from pathlib import Path
 
@@ -22,6 +30,8 @@ SOURCES = {
     "tuxpaint": (Path("/usr/share/tuxpaint/stamps"), "tuxpaint-stamps-default"),
     "openclipart": (Path("/usr/share/openclipart/png"), "openclipart-png"),
     "oxygen": (Path("/usr/share/icons/oxygen/base/256x256"), "oxygen-icon-theme"),
+    # The weather icons, with their glows, come in 128 px at most.
+    "oxygen-128": (Path("/usr/share/icons/oxygen/base/128x128"), "oxygen-icon-theme"),
 }
 
 # (kind, source, file under the source's folder, or an emoji's code point)
@@ -68,9 +78,43 @@ ART = [
     ("green", "emoji", "1F340"),  # four-leaf clover
     ("green", "emoji", "1F333"),  # tree
     ("green", "emoji", "1F996"),  # T. rex
+    ("green-outlined", "openclipart", "food/fruit/green_pear_01.png"),  # black outline
+    ("green-outlined", "openclipart", "food/fruit/strawberry.png"),  # leaves inside the outline
+    ("green-outlined", "openclipart", "food/fruit/watermelon_simple.png"),  # green rind
+    ("green-outlined", "openclipart", "animals/bugs/caterpillar_david_wislon_01.png"),
+    ("green-outlined", "openclipart", "people/alien_peterm_01.png"),  # near-key green face
+    ("green-outlined", "openclipart", "shapes/jigsaw/jigsaw_green_01.png"),  # near-key, shadow
+    ("green-outlined", "openclipart", "plants/olivier_one_jean-victor__01.png"),  # olive leaves
+    ("green-outlined", "openclipart", "plants/trees/evergreen/tree.png"),  # fir tree
+    ("green-outlined", "openclipart", "animals/dinosaurs/dinosauro_architetto_fra_01.png"),
+    ("green-outlined", "openclipart", "food/vegetables/ravanello_architetto_fra_01.png"),
+    ("green-outlined", "tuxpaint", "food/fruit/cartoon/pineapple.png"),  # green crown
+    ("green-outlined", "tuxpaint", "people/cartoon/mermaid.png"),  # green tail
+    ("green-flat", "emoji", "1F7E2"),  # green circle
+    ("green-flat", "emoji", "2705"),  # check mark on a green square
+    ("green-flat", "emoji", "267B"),  # recycling arrows, thin gaps between them
+    ("green-flat", "emoji", "1F952"),  # cucumber
+    ("green-flat", "emoji", "1F34F"),  # green apple
+    ("green-flat", "emoji", "1F49A"),  # green heart
+    ("green-flat", "emoji", "2733"),  # eight thin spokes
+    ("green-flat", "emoji", "1F332"),  # evergreen tree
+    ("green-flat", "emoji", "1F33F"),  # herb
+    ("green-flat", "openclipart", "computer/buttons/button-green_benji_park_01.png"),  # badge
+    ("green-flat", "openclipart", "animals/dinosaurs/dino_architetto_francesc_05.png"),
+    ("green-flat", "openclipart", "plants/trees/fern_mo_01.png"),  # thin leaflets
+    ("glow", "tuxpaint", "space/planets/0_sun.png"),  # wide yellow glow
+    ("glow", "tuxpaint", "naturalforces/fire.png"),
+    ("glow", "tuxpaint", "naturalforces/lightningbolt.png"),  # white bolt, pale glow
+    ("glow", "tuxpaint", "seasonal/candle.png"),  # flame with a halo
+    ("glow", "tuxpaint", "seasonal/christmas/star.png"),  # yellow star, blurred edge
+    ("glow", "tuxpaint", "seasonal/newyears/fireworks2.png"),  # red and green sparks
+    ("glow", "oxygen-128", "status/weather-clear.png"),  # sun with fine rays
+    ("glow", "openclipart", "shapes/cfbulb_brightlit_benji_p_.png"),  # lit bulb's halo
+    ("glow", "emoji", "1F31F"),  # glowing star
+    ("glow", "emoji", "2728"),  # sparkles
 ]
 
-KINDS = ("plain", "soft", "outlined", "green")
+KINDS = ("plain", "soft", "outlined", "green", "green-outlined", "green-flat", "glow")
 
 
 def name(item):

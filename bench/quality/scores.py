@@ -17,7 +17,9 @@ FRINGE_MIN_ALPHA = 16
 # An output pixel at least this opaque where the truth is empty is halo.
 HALO_MIN_ALPHA = 32
 # Inside the art (opaque in the truth, EDGE_REACH pixels in from its edge), an
-# output pixel less opaque than this is a hole.
+# output pixel less opaque than this is a hole. Holes count the pixels keyed
+# through; "missing" adds up the alpha lost there, however little per pixel,
+# so that a faint see-through patch in green art shows too.
 HOLE_MAX_ALPHA = 200
 
 
@@ -78,6 +80,8 @@ def score(output, truth):
         "fringe": int(fringe.sum()),
         "halo": int((empty & (output[..., 3] >= HALO_MIN_ALPHA)).sum()),
         "holes": int((inside & (output[..., 3] < HOLE_MAX_ALPHA)).sum()),
+        "missing": float((255.0 - a_out[inside]).sum() / 255.0),
+        "interior": int(inside.sum()),
     }
 
 
@@ -100,4 +104,12 @@ def pool(stamps):
         "fringe": total("fringe"),
         "halo": total("halo"),
         "holes": total("holes"),
+        "missing": total("missing"),
+        "interior": total("interior"),
+        "missing_share": share(total("missing"), total("interior")),
     }
+
+
+def share(part, whole):
+    """part / whole; None when there is no whole to take a share of."""
+    return part / whole if whole else None

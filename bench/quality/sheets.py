@@ -34,12 +34,23 @@ class Condition:
     key_auto: bool  # whether the keyed runs get --key auto
     jpeg_quality: int = 0  # 0: saved as PNG
     crossing: bool = False
+    # Conditions of one group share their compositions; "" for the older
+    # conditions, which keep the families they always had.
+    group: str = ""
 
     # The offkey-png and JPEG conditions share their compositions, so that the
     # JPEG rows show what the compression alone costs.
     @property
     def family(self):
+        if self.group:
+            return self.group
         return "offkey" if self.background == "offkey" else self.name
+
+    @property
+    def green_art(self):
+        """Whether all its art is green: where the key colour is close to the
+        drawings' own."""
+        return set(self.kinds) <= set(GREEN_KINDS)
 
 
 MIXED = ("plain", "soft", "outlined")
@@ -52,6 +63,27 @@ CONDITIONS = [
     Condition("crossing", "green", MIXED, key_auto=False, crossing=True),
     Condition("green-art", "green", ("green",), key_auto=False),
 ]
+# The older conditions above are measured against a recorded baseline; the ones
+# below add kinds of art, each over pure green, over the dull greens as PNG
+# and as JPEG (one group, as offkey-png and its JPEGs), and over the drift.
+GREEN_KINDS = ("green", "green-outlined", "green-flat")
+# Kinds that each get their own four conditions.
+KINDS_APART = ("green-outlined", "green-flat", "glow")
+JPEG_QUALITY = 90
+
+
+def _conditions_for(kind):
+    offkey = f"{kind}-offkey"
+    return [
+        Condition(f"{kind}-clean", "green", (kind,), key_auto=False),
+        Condition(f"{offkey}-png", "offkey", (kind,), key_auto=True, group=offkey),
+        Condition(f"{offkey}-jpeg", "offkey", (kind,), key_auto=True,
+                  jpeg_quality=JPEG_QUALITY, group=offkey),
+        Condition(f"{kind}-drift", "drift", (kind,), key_auto=True),
+    ]
+
+
+CONDITIONS += [c for kind in KINDS_APART for c in _conditions_for(kind)]
 
 
 @dataclass(frozen=True)
