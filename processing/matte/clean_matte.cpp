@@ -45,6 +45,19 @@ constexpr float SMOOTH_BASE = 0.12f;
 constexpr float SMOOTH_NOISE = 3.0f;
 constexpr float SHARP_BASE = 0.3f;
 constexpr float SHARP_NOISE = 2.0f;
+// Paint has an edge: across STEP_REACH pixels either side, the means of
+// opacity differ by at least STEP_BASE (raised by the noise left in such
+// means). Shadows and glows fade more gently, and a soft region does not
+// grow across a step.
+constexpr int STEP_REACH = 3;
+constexpr float STEP_BASE = 0.25f;
+constexpr float STEP_NOISE = 3.0f;
+// A shadow leaves, with the key taken out, no more colour than
+// GREY_BASE levels plus GREY_NOISE times the background's colour noise.
+constexpr float GREY_BASE = 4.0f;
+constexpr float GREY_NOISE = 2.0f;
+// The darkest grey a shadow may be made of, in levels.
+constexpr float SHADOW_LEVEL = 48.0f;
 // Past this opacity a soft region only takes pixels whose colour, unmixed as
 // neutral art would be, is nearly grey: shadows, glows, smoke and glass are,
 // while green art (which holds some key as well) unmixes to a strong colour.
@@ -76,11 +89,31 @@ constexpr float COLOUR_TRUST = 0.5f;
 // whichever is more.
 constexpr size_t ISLAND_MIN_PIXELS = 16;
 constexpr size_t ISLAND_SHARE = 500;
-// Enclosed key-coloured holes: at least this many pixels, their mean colour
-// within this distance (per channel) of the key. A single pixel of the key
-// itself between two parts of a drawing is a hole as well.
+// A pixel is of the background's colour when no channel lies further from the
+// key field than BG_COLOUR_BASE plus BG_COLOUR_NOISE times the background's
+// own colour noise: green paint that holds as much key as the background (a
+// dark green, a strong one) is not background for all that.
+constexpr float BG_COLOUR_BASE = 10.0f;
+constexpr float BG_COLOUR_NOISE = 4.0f;
+// Enclosed holes: regions of the background's colour that the border does not
+// reach (inside a ring) are background only when their mean colour is the
+// key field's within HOLE_MEAN_BASE levels plus a share of the noise that
+// shrinks as the region grows (noise averages out over a region, paint does
+// not), at most HOLE_MEAN_MAX. A single pixel of the key itself between two
+// parts of a drawing is a hole as well.
 constexpr int HOLE_MIN_PIXELS = 1;
-constexpr float HOLE_DISTANCE = 32.0f;
+constexpr float HOLE_MEAN_BASE = 2.0f;
+constexpr float HOLE_MEAN_NOISE = 3.0f;
+constexpr float HOLE_MEAN_MIN_NOISE = 0.5f;
+constexpr float HOLE_MEAN_MAX = 8.0f;
+// Colours the user keeps as drawing match within this many levels a channel.
+constexpr int KEEP_TOLERANCE = 24;
+// Inside the drawing, a region cleared to below half alpha that the exact key
+// would have kept opaque is worth a word when it holds INSIDE_MIN_PIXELS and
+// 1 / INSIDE_SHARE of the drawing.
+constexpr int EXACT_TOLERANCE = 30;
+constexpr qint64 INSIDE_MIN_PIXELS = 64;
+constexpr qint64 INSIDE_SHARE = 50;
 // Specks: parts cut off from the drawing of at most SPECK_PIXELS, none of
 // whose pixels reaches SPECK_ALPHA; and parts of any size that nowhere reach
 // DUST_ALPHA, too faint to see but enough to widen the drawing's bounds.
@@ -94,6 +127,11 @@ constexpr float NOISY_SIGMA = 0.015f;
 // time the holes are searched.
 enum State : uchar { ART = 0, BACKGROUND = 1, SOFT = 2, EDGE = 3, CHECKED = 4 };
 constexpr uchar VISITED = 0x80;
+// What a pixel's colour is, in MatteBuffers::colour: the background's, or one
+// the user keeps as drawing.
+enum ColourClass : uchar { OTHER_COLOUR = 0, KEY_COLOURED = 1, KEPT = 2 };
+// Added to the ColourClass of a pixel keyed as an enclosed hole.
+constexpr uchar IN_HOLE = 4;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -101,6 +139,7 @@ struct Thresholds {
     float smooth = SMOOTH_BASE;
     float sigma = 0.0f;
     float sharp = SHARP_BASE;
+    float step = STEP_BASE;
     bool noisy = false;
 };
 
@@ -110,6 +149,7 @@ Thresholds thresholds_for(float sigma) {
     t.fg = std::clamp(FG_BASE + FG_NOISE * sigma, FG_BASE, FG_MAX);
     t.smooth = SMOOTH_BASE + SMOOTH_NOISE * sigma;
     t.sharp = SHARP_BASE + SHARP_NOISE * sigma;
+    t.step = STEP_BASE + STEP_NOISE * sigma * std::sqrt(2.0f / float(STEP_REACH));
     t.noisy = sigma > NOISY_SIGMA;
     t.sigma = sigma;
     return t;
@@ -283,8 +323,8 @@ public:
     CellMatte(QImage& rgba, RgbTriple key, MatteBuffers& buffers, const MatteOptions& options)
         : options_(options), img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
           key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), buffers_(buffers),
-          state_(buffers.state), opacity_(buffers.opacity), alpha_(buffers.alpha),
-          bits_(rgba.constBits()),
+          state_(buffers.state), colour_(buffers.colour), opacity_(buffers.opacity),
+          alpha_(buffers.alpha), bits_(rgba.constBits()),
           band_width_(std::clamp(std::min(w_, h_) / BAND_SHARE, MIN_BAND, MAX_BAND)) {}
 
     MatteReport run() {
@@ -306,6 +346,7 @@ public:
         remove_specks();
         if (t_.noisy)
             smooth_soft_alpha();
+        measure_inside();
         write_pixels();
         return report_;
     }
@@ -348,18 +389,47 @@ private:
         }
     }
 
+    // Opacity against the key field, and each pixel's ColourClass.
     void measure_opacity_in_field() {
         std::vector<float> inverse(static_cast<size_t>(w_));
+        std::vector<float> key(static_cast<size_t>(w_) * 3);
+        const float reach = BG_COLOUR_BASE + BG_COLOUR_NOISE * field_->colour_noise();
+        colour_reach_ = reach;
+        colour_.resize(n_);
         for (int y = 0; y < h_; ++y) {
             field_->inverse_excess_row(y, inverse.data());
+            field_->colour_row(y, key.data());
             const uchar* p = img_.constScanLine(y);
             qint16* out = opacity_.data() + size_t(y) * w_;
-            for (int x = 0; x < w_; ++x, p += 4) {
+            uchar* cls = colour_.data() + size_t(y) * w_;
+            const float* k = key.data();
+            for (int x = 0; x < w_; ++x, p += 4, k += 3) {
                 const float excess = axis_.excess(p[0], p[1], p[2]);
                 out[x] = to_fixed(1.0f - excess * inverse[size_t(x)]);
+                const float far =
+                    std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]), std::abs(p[2] - k[2])});
+                cls[x] = far <= reach ? KEY_COLOURED : OTHER_COLOUR;
+            }
+            if (!options_.keep.empty())
+                mark_kept(p - size_t(w_) * 4, cls);
+        }
+    }
+
+    // Pixels of a row whose colour the user keeps as drawing.
+    void mark_kept(const uchar* p, uchar* cls) const {
+        for (int x = 0; x < w_; ++x, p += 4) {
+            for (const RgbTriple& keep : options_.keep) {
+                if (std::abs(p[0] - keep.r) <= KEEP_TOLERANCE &&
+                    std::abs(p[1] - keep.g) <= KEEP_TOLERANCE &&
+                    std::abs(p[2] - keep.b) <= KEEP_TOLERANCE) {
+                    cls[x] = KEPT;
+                    break;
+                }
             }
         }
     }
+
+    bool kept(size_t i) const { return (colour_[i] & ~IN_HOLE) == KEPT; }
 
     // The background as a first, generous look finds it, within a band along
     // the cell's border and less its outermost pixels (where anti-aliased art
@@ -398,7 +468,12 @@ private:
         return inner;
     }
 
-    bool background_like(size_t i) const { return transparent(i) || opacity(i) <= t_.bg; }
+    // Background to the eye: no art over the key, and the key's own colour.
+    // Kept colours that are also the key's count as background here: joined
+    // to the border, they are the background whatever the user said.
+    bool background_like(size_t i) const {
+        return transparent(i) || (opacity(i) <= t_.bg && (colour_[i] & ~IN_HOLE) != OTHER_COLOUR);
+    }
 
     // The part of pixel `start` (marked already by the caller) in `members`:
     // every pixel reached through 4-neighbours that `join(j)` takes (and
@@ -448,35 +523,54 @@ private:
     void find_holes() {
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
-            if (state_[start] != ART || !background_like(start))
+            if (state_[start] != ART || !background_like(start) || kept(start))
                 continue;
             // Marked SOFT while being gathered, then settled.
             state_[start] = SOFT;
             gather(
                 int(start),
                 [&](int j) {
-                    if (state_[size_t(j)] != ART || !background_like(size_t(j)))
+                    if (state_[size_t(j)] != ART || !background_like(size_t(j)) || kept(size_t(j)))
                         return false;
                     state_[size_t(j)] = SOFT;
                     return true;
                 },
                 [](int) {});
-            double distance = 0.0;
+            const bool hole = int(members.size()) >= HOLE_MIN_PIXELS && mean_is_key(members);
             for (const int i : members) {
-                float k[4];
-                int x, y;
-                coordinates_.of(i, x, y);
-                field_->at(x, y, k);
-                const uchar* p = pixel(size_t(i));
-                distance +=
-                    std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]), std::abs(p[2] - k[2])});
-            }
-            const bool hole = int(members.size()) >= HOLE_MIN_PIXELS &&
-                              distance / double(members.size()) <= HOLE_DISTANCE;
-            for (const int i : members)
                 state_[size_t(i)] = hole ? BACKGROUND : CHECKED;
+                if (hole)
+                    colour_[size_t(i)] |= IN_HOLE;
+            }
         }
         settle_checked();
+    }
+
+    // Whether the mean colour of `members` is the key field's there, within
+    // what the background's noise leaves in a mean of that many pixels.
+    bool mean_is_key(const std::vector<int>& members) const {
+        double diff[3] = {0, 0, 0};
+        // A large region's mean is as sure from a sample of it.
+        const size_t step = std::max<size_t>(1, members.size() / 4096);
+        size_t n = 0;
+        for (size_t m = 0; m < members.size(); m += step, ++n) {
+            float k[4];
+            int x, y;
+            coordinates_.of(members[m], x, y);
+            field_->at(x, y, k);
+            const uchar* p = pixel(size_t(members[m]));
+            for (int c = 0; c < 3; ++c)
+                diff[c] += double(p[c]) - double(k[c]);
+        }
+        const float sigma = field_->colour_noise();
+        const float share =
+            std::max(HOLE_MEAN_MIN_NOISE, HOLE_MEAN_NOISE / std::sqrt(float(members.size())));
+        const float reach = std::min(HOLE_MEAN_MAX, HOLE_MEAN_BASE + share * sigma);
+        for (const double d : diff) {
+            if (std::abs(d / double(n)) > double(reach))
+                return false;
+        }
+        return true;
     }
 
     // Shadows, glows and smoke: reached from the background by gradual steps,
@@ -504,7 +598,8 @@ private:
         const float slope_min = SLOPE_BASE + SLOPE_NOISE * t_.sigma;
         grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
             const float to = opacity(size_t(j));
-            if (to >= opaque || steepest_step(j) > t_.smooth)
+            if (to >= opaque || kept(size_t(j)) || dark_key_paint(j) ||
+                steepest_step(j) > t_.smooth || step_edge(j))
                 return false;
             const uchar* a = pixel(size_t(i));
             const uchar* b = pixel(size_t(j));
@@ -532,6 +627,82 @@ private:
                 steepest = std::max(steepest, std::abs(std::max(opacity(size_t(j)), 0.0f) - own));
         }
         return steepest;
+    }
+
+    // A pixel that holds as much key as the background but is darker in the
+    // key's own channels than noise explains: green paint, not the background
+    // under a glow (light only adds) nor under a shadow (which takes key away,
+    // so its opacity rises).
+    bool dark_key_paint(int i) const {
+        if (!axis_.chromatic() || opacity(size_t(i)) > t_.bg ||
+            (colour_[size_t(i)] & ~IN_HOLE) != OTHER_COLOUR)
+            return false;
+        int x, y;
+        coordinates_.of(i, x, y);
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(size_t(i));
+        return axis_.high_level(p[0], p[1], p[2]) <
+               axis_.high_level(k[0], k[1], k[2]) - colour_reach_;
+    }
+
+    // Whether pixel `i` is the key under a shadow: with the key taken out in
+    // proportion to its opacity, what is left is as grey as noise allows (in
+    // levels, not divided by the opacity, which would magnify dark paint's
+    // colour as much as noise) and dark. Shadows may be steep; a lighter
+    // grey over the key with a step at its edge is dark green paint as much
+    // as smoke, and paint is what a step says.
+    bool shadow_over_key(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(size_t(i));
+        const float a = std::clamp(opacity(size_t(i)), 0.0f, 1.0f);
+        float lo = 1e9f, hi = -1e9f;
+        for (int c = 0; c < 3; ++c) {
+            const float left = float(p[c]) - (1.0f - a) * k[c];
+            lo = std::min(lo, left);
+            hi = std::max(hi, left);
+        }
+        const float noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
+        return hi - lo <= noise && hi <= a * SHADOW_LEVEL + noise;
+    }
+
+    // Whether pixel `i` lies on a step of opacity, in any of four directions: the mean
+    // opacity of the STEP_REACH pixels on one side and on the other differ
+    // by t_.step or more.
+    // A step whose opaque side is the key darkened is a steep shadow rather
+    // than the edge of paint, and does not count. A glow's steep ring is
+    // not told from paint so: light-green paint over a dull key is the key
+    // lightened as much.
+    bool step_edge(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        const auto across = [&](int dx, int dy) {
+            float before = 0.0f, after = 0.0f;
+            int nb = 0, na = 0, last_before = -1, last_after = -1;
+            for (int k = 1; k <= STEP_REACH; ++k) {
+                const int bx = x - k * dx, by = y - k * dy, ax = x + k * dx, ay = y + k * dy;
+                if (bx >= 0 && by >= 0 && by < h_ && bx < w_) {
+                    last_before = by * w_ + bx;
+                    before += std::max(opacity(size_t(last_before)), 0.0f);
+                    ++nb;
+                }
+                if (ax >= 0 && ay >= 0 && ax < w_ && ay < h_) {
+                    last_after = ay * w_ + ax;
+                    after += std::max(opacity(size_t(last_after)), 0.0f);
+                    ++na;
+                }
+            }
+            if (nb == 0 || na == 0)
+                return false;
+            const float rise = after / float(na) - before / float(nb);
+            if (std::abs(rise) < t_.step)
+                return false;
+            return !shadow_over_key(rise > 0.0f ? last_after : last_before);
+        };
+        return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
     }
 
     // How much opacity changes across SLOPE_REACH pixels either side of
@@ -566,7 +737,10 @@ private:
         const float opaque = 1.0f - t_.fg;
         const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
         const std::vector<int>& members = buffers_.members;
-        const auto partial = [&](size_t i) { return state_[i] == ART && opacity(i) < opaque; };
+        const auto partial = [&](size_t i) {
+            return state_[i] == ART && opacity(i) < opaque && !kept(i) &&
+                   (opacity(i) > t_.bg || (colour_[i] & ~IN_HOLE) != OTHER_COLOUR);
+        };
         for (size_t start = 0; start < n_; ++start) {
             if (!partial(start))
                 continue;
@@ -662,8 +836,8 @@ private:
                 for (const int j : around) {
                     // Only while opacity keeps rising: where it levels off,
                     // the drawing itself begins (green art, for one).
-                    if (j >= 0 && state_[size_t(j)] == ART && opacity(size_t(j)) < opaque &&
-                        opacity(size_t(j)) > from + rise) {
+                    if (j >= 0 && state_[size_t(j)] == ART && !kept(size_t(j)) &&
+                        opacity(size_t(j)) < opaque && opacity(size_t(j)) > from + rise) {
                         state_[size_t(j)] = EDGE;
                         next.push_back(j);
                     }
@@ -819,6 +993,64 @@ private:
         }
     }
 
+    // How much of the drawing's inside the matte cleared that the exact key
+    // would have kept: regions below half alpha that the background joined
+    // to the border does not reach, counted by their pixels that lie further
+    // than the exact key's tolerance from the key. The drawing's own holes
+    // of the key colour are not counted, being of the key's colour.
+    void measure_inside() {
+        const auto cleared = [&](size_t i) {
+            return alpha_[i] < 128 && !transparent(i) &&
+                   !(state_[i] == BACKGROUND && !(colour_[i] & IN_HOLE));
+        };
+        const auto outside = [&](size_t i) {
+            return state_[i] == BACKGROUND && !(colour_[i] & IN_HOLE);
+        };
+        const auto exact_keeps = [&](size_t i) {
+            const uchar* p = pixel(i);
+            return std::abs(p[0] - key_.r) > EXACT_TOLERANCE ||
+                   std::abs(p[1] - key_.g) > EXACT_TOLERANCE ||
+                   std::abs(p[2] - key_.b) > EXACT_TOLERANCE;
+        };
+        qint64 drawing = 0;
+        for (size_t i = 0; i < n_; ++i)
+            drawing += alpha_[i] >= 128 ? 1 : 0;
+        const std::vector<int>& members = buffers_.members;
+        for (size_t start = 0; start < n_; ++start) {
+            if ((state_[start] & VISITED) || !cleared(start) || !exact_keeps(start))
+                continue;
+            state_[start] |= VISITED;
+            bool open_to_outside = false;
+            gather(
+                int(start),
+                [&](int j) {
+                    if ((state_[size_t(j)] & VISITED) || !cleared(size_t(j)))
+                        return false;
+                    state_[size_t(j)] |= VISITED;
+                    return true;
+                },
+                [&](int j) { open_to_outside = open_to_outside || outside(size_t(j)); });
+            // A part on the cell's own border is open to the outside too.
+            for (const int i : members) {
+                int x, y;
+                coordinates_.of(i, x, y);
+                if (x == 0 || y == 0 || x == w_ - 1 || y == h_ - 1)
+                    open_to_outside = true;
+            }
+            if (open_to_outside)
+                continue;
+            qint64 count = 0;
+            for (const int i : members)
+                count += exact_keeps(size_t(i)) ? 1 : 0;
+            report_.enclosed_cleared += count;
+            report_.largest_cleared = std::max(report_.largest_cleared, count);
+        }
+        for (uchar& st : state_)
+            st &= uchar(~VISITED);
+        report_.inside_cleared =
+            report_.largest_cleared >= std::max(INSIDE_MIN_PIXELS, drawing / INSIDE_SHARE);
+    }
+
     // Faint parts cut off from everything else: noise left in the background.
     void remove_specks() {
         // Only partly transparent pixels are visited: a part that touches the
@@ -934,8 +1166,11 @@ private:
     std::optional<KeyField> field_;
     Thresholds t_;
     float key_excess_ = 1.0f;
+    // How far from the key field a pixel of the background's colour lies at most.
+    float colour_reach_ = BG_COLOUR_BASE;
     MatteBuffers& buffers_;
     std::vector<uchar>& state_;
+    std::vector<uchar>& colour_;
     std::vector<qint16>& opacity_;
     std::vector<uchar>& alpha_;
     std::vector<EdgeColour> edge_colours_;

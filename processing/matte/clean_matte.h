@@ -10,6 +10,7 @@
 // each cell does not allocate (and fault in) its own.
 struct MatteBuffers {
     std::vector<uchar> state;
+    std::vector<uchar> colour;
     std::vector<qint16> opacity;
     std::vector<uchar> alpha;
     std::vector<int> stack;

@@ -42,6 +42,12 @@ public:
         return 1.0f - excess(r, g, b) / key_excess;
     }
 
+    // The smallest of a colour's channels in the key's high set: how bright
+    // it is in the key's own direction.
+    float high_level(float r, float g, float b) const {
+        return std::min({r + skip_high_[0], g + skip_high_[1], b + skip_high_[2]});
+    }
+
     // Whether a colour lies on the key's side at all: its excess is at least
     // `share` of the key's.
     bool key_like(float r, float g, float b, float key_excess, float share) const;

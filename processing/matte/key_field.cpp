@@ -138,6 +138,14 @@ KeyField::KeyField(const QImage& rgba, const std::vector<int>& background, const
             break;
     }
     channels_ = surface;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> spread;
+        for (const Sample& s : samples) {
+            if (s.used)
+                spread.push_back(std::abs(s.c[c] - value(surface[size_t(c)], s.x, s.y)));
+        }
+        colour_noise_ = std::max(colour_noise_, float(1.4826 * median(std::move(spread))));
+    }
 }
 
 float KeyField::value(const Surface& s, double x, double y) const {
@@ -176,6 +184,21 @@ void KeyField::inverse_excess_row(int y, float* out) const {
         for (int x = x0; x < std::min(x0 + ROW_STEP, width_); ++x)
             out[x] = left + slope * float(x - x0);
         left = right;
+    }
+}
+
+void KeyField::colour_row(int y, float* out) const {
+    const double fy = y * scale_y_ - 1.0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const Surface& s = channels_[size_t(ch)];
+        const float a = float(s[0] + s[2] * fy + s[5] * fy * fy);
+        const float b = float(s[1] + s[4] * fy);
+        const float c = float(s[3]);
+        const float sx = float(scale_x_);
+        for (int x = 0; x < width_; ++x) {
+            const float fx = float(x) * sx - 1.0f;
+            out[size_t(x) * 3 + ch] = std::clamp(a + fx * (b + c * fx), 0.0f, 255.0f);
+        }
     }
 }
 

@@ -29,6 +29,13 @@ public:
     // absolute deviation of the measured pixels' excess from the field's,
     // outliers left out.
     float noise() const { return noise_; }
+    // The same for the colour itself: the largest, over the three channels,
+    // of the spread of the measured pixels around the field, in levels.
+    float colour_noise() const { return colour_noise_; }
+
+    // The key's red, green and blue along row `y` (`out` holds three floats a
+    // pixel), as cheaply as inverse_excess_row.
+    void colour_row(int y, float* out) const;
 
 private:
     static constexpr int TERMS = 6; // 1, x, y, x^2, xy, y^2
@@ -42,4 +49,5 @@ private:
     std::array<Surface, 3> channels_{};
     int width_ = 0;
     float noise_ = 0.0f;
+    float colour_noise_ = 0.0f;
 };
