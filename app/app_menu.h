@@ -1,7 +1,10 @@
 #pragma once
 
+#include "rgb_triple.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -23,12 +26,40 @@ struct MenuHandlers {
 // handler for as long as `window` lives.
 QMenuBar* build_menu_bar(QMainWindow* window, const MenuHandlers& handlers);
 
-// Appends the Settings menu to `menu_bar`, at its right end, with the
-// checkable clean-edges entry: checked as `clean_edges` says, and calling
-// `set_clean_edges` with its new state each time that state changes. The
-// entry belongs to `window`; it is returned so that the window can hold it.
-QAction* add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool clean_edges,
-                           const std::function<void(bool)>& set_clean_edges);
+// What the Settings menu's entries call; the main window passes its own slots.
+struct SettingsHandlers {
+    // With the entry's new state, each time it changes.
+    std::function<void(bool)> set_clean_edges;
+    // With true when the user arms the eyedropper for a keep colour, false
+    // when the user chooses the entry again to cancel.
+    std::function<void(bool)> pick_keep_colour;
+    std::function<void()> clear_keep_colour;
+};
+
+// The Settings menu's entries, which the window holds to show its state on
+// them.
+struct SettingsEntries {
+    QAction* clean_edges = nullptr;
+    // Checked while the eyedropper picks a keep colour.
+    QAction* pick_keep_colour = nullptr;
+    // Shows the keep colour and does nothing: always disabled.
+    QAction* keep_colour = nullptr;
+    QAction* clear_keep_colour = nullptr;
+};
+
+// Appends the Settings menu to `menu_bar`, at its right end: the checkable
+// clean-edges entry, checked as `clean_edges` says, then the entries of the
+// colour kept as drawing under clean edges. The entries belong to `window`;
+// they are returned so that the window can hold them, and show its state on
+// the keep-colour ones with show_keep_colour.
+SettingsEntries add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool clean_edges,
+                                  const SettingsHandlers& handlers);
+
+// Shows `keep` (none when empty) on the keep-colour entries, the pick entry
+// checked as `picking` says. They are enabled only with clean edges on,
+// which alone uses the colour; the clear entry only when there is a colour.
+void show_keep_colour(const SettingsEntries& entries, std::optional<RgbTriple> keep,
+                      bool clean_edges, bool picking);
 
 // Puts the generation prompt on the clipboard and confirms it in a message
 // box, every time, even when the clipboard already held the prompt.

@@ -58,6 +58,20 @@ const QString DISCLAIMER_TITLE = QStringLiteral("免責事項");
 const QString ENVIRONMENT_TITLE = QStringLiteral("動作環境");
 const QString SETTINGS_MENU_TITLE = QStringLiteral("設定(&S)");
 const QString CLEAN_EDGES_ACTION_TEXT = QStringLiteral("エッジをきれいに切り抜く（影・光彩も半透明に）");
+const QString PICK_KEEP_COLOUR_ACTION_TEXT = QStringLiteral("絵の色として残す色を選ぶ…");
+const QString CLEAR_KEEP_COLOUR_ACTION_TEXT = QStringLiteral("残す色を解除");
+const QString KEEP_COLOUR_TIP = QStringLiteral("背景色に近い色の塗りや透けたガラスなど、絵の内側で透過させたくない色です。\n「エッジをきれいに切り抜く」がオンのときに使われます。");
+const QString KEY_COLOUR_HINT = QStringLiteral("※画像クリックでスポイト取得");
+// As many full-width characters as the hint it stands in for, so that the
+// settings' columns keep their widths.
+const QString PICK_KEEP_COLOUR_HINT = QStringLiteral("※画像クリックで残す色を取得");
+const QString PICK_KEEP_COLOUR_HINT_TIP = QStringLiteral("次にプレビューをクリックした色を、絵の色として残します。\nEsc キーか、もう一度メニューの項目を選ぶと取り消せます。");
+
+QString keep_colour_text(std::optional<RgbTriple> keep) {
+    if (!keep)
+        return QStringLiteral("残す色: なし");
+    return QStringLiteral("残す色: (%1, %2, %3)").arg(keep->r).arg(keep->g).arg(keep->b);
+}
 
 const QString COPY_DONE_TITLE = QStringLiteral("コピー完了");
 const QString COPY_DONE_TEXT = QStringLiteral("生成用プロンプトをクリップボードにコピーしました。");

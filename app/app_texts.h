@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Every fixed text of the menu bar and its dialogs, and the window's notes
 // after a run, kept in app_texts.cpp.
 
@@ -19,6 +21,18 @@ extern const QString DISCLAIMER_TITLE;
 extern const QString ENVIRONMENT_TITLE;
 extern const QString SETTINGS_MENU_TITLE;
 extern const QString CLEAN_EDGES_ACTION_TEXT;
+// The colour kept as drawing under clean edges: the Settings entries, what
+// they say on hovering, and the hint while a click on the preview picks it.
+extern const QString PICK_KEEP_COLOUR_ACTION_TEXT;
+extern const QString CLEAR_KEEP_COLOUR_ACTION_TEXT;
+extern const QString KEEP_COLOUR_TIP;
+// The hint beside the key colour's swatch, and what stands in its place
+// while a click picks the keep colour.
+extern const QString KEY_COLOUR_HINT;
+extern const QString PICK_KEEP_COLOUR_HINT;
+extern const QString PICK_KEEP_COLOUR_HINT_TIP;
+// The entry that shows the colour, or that there is none.
+QString keep_colour_text(std::optional<RgbTriple> keep);
 
 extern const QString COPY_DONE_TITLE;
 extern const QString COPY_DONE_TEXT;

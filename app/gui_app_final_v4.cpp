@@ -2,6 +2,7 @@
 
 #include "app_constants.h"
 #include "app_menu.h"
+#include "app_texts.h"
 #include "clickable_label.h"
 #include "custom_title_bar.h"
 #include "history_card.h"
@@ -130,8 +131,15 @@ void LineStampApp::init_ui() {
     menu_bar =
         build_menu_bar(this, {[this] { copy_prompt(); }, [this] { show_about(); },
                               [this] { show_disclaimer(); }, [this] { show_environment(); }});
-    clean_edges_action =
-        add_settings_menu(menu_bar, this, clean_edges, [this](bool on) { set_clean_edges(on); });
+    const SettingsEntries settings = add_settings_menu(
+        menu_bar, this, clean_edges,
+        {[this](bool on) { set_clean_edges(on); }, [this](bool on) { set_picking_keep_colour(on); },
+         [this] { set_keep_colour(std::nullopt); }});
+    clean_edges_action = settings.clean_edges;
+    pick_keep_colour_action = settings.pick_keep_colour;
+    keep_colour_action = settings.keep_colour;
+    clear_keep_colour_action = settings.clear_keep_colour;
+    show_keep_colour_state();
     main_layout->addWidget(menu_bar);
 
     auto* content_widget = new QWidget;
@@ -239,7 +247,8 @@ void LineStampApp::add_colour_row(QGridLayout* settings_layout) {
     color_preview->setStyleSheet(swatch_style(target_color));
     settings_layout->addWidget(color_preview, 3, 1);
 
-    settings_layout->addWidget(new QLabel(u"※画像クリックでスポイト取得"_s), 3, 2);
+    lbl_pick_hint = new QLabel(KEY_COLOUR_HINT);
+    settings_layout->addWidget(lbl_pick_hint, 3, 2);
 }
 
 void LineStampApp::add_output_row(QGridLayout* settings_layout) {
@@ -266,7 +275,7 @@ void LineStampApp::build_preview() {
     // the hint is ignored, and the preview takes the room the window gains.
     preview_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     preview_fitter = new PreviewFitter(preview_label);
-    connect(preview_label, &ClickableLabel::color_picked, this, &LineStampApp::on_color_picked);
+    connect(preview_label, &ClickableLabel::color_picked, this, &LineStampApp::pick_from_preview);
 }
 
 void LineStampApp::build_run_button() {

@@ -25,6 +25,7 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QVBoxLayout;
 class QWidget;
 
@@ -50,6 +51,13 @@ public:
     // Whether runs key with clean edges rather than the exact key colour; kept
     // in the user's settings and read at each run.
     bool clean_edges = false;
+    // A colour of the drawing that clean edges keeps opaque where the
+    // background does not reach it (paint close to the key, see-through
+    // glass); none unless the user picked one. Kept in the user's settings.
+    std::optional<RgbTriple> keep_colour;
+    // Whether the next pick on the preview is the keep colour rather than
+    // the key colour.
+    bool picking_keep_colour = false;
     // Shows a package folder in the desktop's file manager, after a run and
     // from the history's buttons; tests put a recorder in its place.
     FolderOpener open_folder = open_package_folder;
@@ -59,11 +67,18 @@ public:
     CustomTitleBar* title_bar = nullptr;
     QMenuBar* menu_bar = nullptr;
     QAction* clean_edges_action = nullptr;
+    QAction* pick_keep_colour_action = nullptr;
+    QAction* keep_colour_action = nullptr;
+    QAction* clear_keep_colour_action = nullptr;
+    // Cancels picking a keep colour; enabled only while picking.
+    QShortcut* cancel_pick_shortcut = nullptr;
     QPushButton* btn_select_file = nullptr;
     QComboBox* combo_split = nullptr;
     QComboBox* combo_count = nullptr;
     QPushButton* btn_select_color = nullptr;
     QLabel* color_preview = nullptr;
+    // Says what a click on the preview picks.
+    QLabel* lbl_pick_hint = nullptr;
     QPushButton* btn_output_dir = nullptr;
     QLabel* lbl_output_path = nullptr;
     ClickableLabel* preview_label = nullptr;
@@ -95,6 +110,12 @@ public slots:
     void show_disclaimer();
     void show_environment();
     void set_clean_edges(bool on);
+    // The keep colour as a pick on the preview while picking one, else the
+    // key colour.
+    void pick_from_preview(const QColor& color);
+    void set_picking_keep_colour(bool on);
+    // Stores `colour` (none clears it) and shows it in the Settings menu.
+    void set_keep_colour(std::optional<RgbTriple> colour);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -112,6 +133,9 @@ private:
     void build_preview();
     void build_run_button();
     void load_settings();
+    void show_keep_colour_state();
+    // How the run keys: the mode, and the keep colour with clean edges.
+    KeySettings key_settings() const;
     void fit_to_screen();
     KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);

@@ -3,8 +3,8 @@
 
 #include "app_texts.h"
 #include "busy_cursor.h"
-#include "clickable_label.h"
 #include "clean_matte.h"
+#include "clickable_label.h"
 #include "gui_app_final_v4.h"
 #include "package_paths.h"
 #include "preview_fitter.h"
@@ -148,8 +148,7 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     try {
         QImage sheet = processor->read_sheet(*selected_image_path);
         processor->split_sheet(std::move(sheet), *selected_image_path, grid, grid, target_color,
-                               package_folder, total_count, &report,
-                               clean_edges ? KeyMode::CleanEdges : KeyMode::Exact);
+                               package_folder, total_count, &report, key_settings());
     } catch (...) {
         remove_if_empty_folder(package_folder);
         throw;

@@ -47,6 +47,12 @@ void LineStampApp::add_shortcuts() {
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter})
         add_shortcut(this, QKeySequence(keys), [this] { btn_run->click(); });
     add_shortcut(this, QKeySequence::Quit, [this] { close(); });
+    // Escape means nothing else in the window, and would be taken from its
+    // widgets while enabled: only while a click is to pick a keep colour.
+    cancel_pick_shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_pick_shortcut->setEnabled(false);
+    connect(cancel_pick_shortcut, &QShortcut::activated, this,
+            [this] { set_picking_keep_colour(false); });
     setAcceptDrops(true);
 
     focus_ring = new QFocusFrame(container);

@@ -141,7 +141,8 @@ void TestWindowKeying::clean_edges_entry() {
 
     QMenu* settings = app->menu_bar->actions().last()->menu();
     QVERIFY(settings);
-    QCOMPARE(settings->actions(), QList<QAction*>{app->clean_edges_action});
+    // The keep-colour entries follow it (see tst_window_keep_colour).
+    QCOMPARE(settings->actions().first(), app->clean_edges_action);
     QCOMPARE(app->clean_edges_action->text(), CLEAN_EDGES_TEXT);
     QCOMPARE(app->clean_edges_action->parent(), app.get());
     QVERIFY(app->clean_edges_action->isCheckable());

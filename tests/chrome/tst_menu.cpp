@@ -83,6 +83,8 @@ private slots:
     void menu_bar();
     void settings_menu_data();
     void settings_menu();
+    void keep_colour_shown_data();
+    void keep_colour_shown();
 };
 
 void TestMenu::prompt_text() {
@@ -302,9 +304,13 @@ void TestMenu::settings_menu() {
 
     QMainWindow window;
     const std::unique_ptr<QMenuBar> bar(build_menu_bar(&window, {[] {}, [] {}, [] {}, [] {}}));
-    QList<bool> calls;
-    QAction* entry =
-        add_settings_menu(bar.get(), &window, stored, [&calls](bool on) { calls << on; });
+    QStringList calls;
+    const SettingsEntries entries =
+        add_settings_menu(bar.get(), &window, stored,
+                          {[&calls](bool on) { calls << QStringLiteral("clean edges %1").arg(on); },
+                           [&calls](bool on) { calls << QStringLiteral("pick %1").arg(on); },
+                           [&calls] { calls << QStringLiteral("clear"); }});
+    QAction* entry = entries.clean_edges;
 
     // Appended at the right end; the bar keeps its look.
     QStringList menus;
@@ -314,18 +320,102 @@ void TestMenu::settings_menu() {
     QCOMPARE(menus, (QStringList{"プロンプト(&P)", "ヘルプ(&H)", "設定(&S)"}));
     QCOMPARE(bar->styleSheet(),
              QStringLiteral("background-color: #f8f9fa; border-bottom: 1px solid #dee2e6;"));
-    QCOMPARE(bar->actions().last()->menu()->actions(), QList<QAction*>{entry});
-    QCOMPARE(entry->text(), QStringLiteral("エッジをきれいに切り抜く（影・光彩も半透明に）"));
-    QCOMPARE(entry->parent(), &window);
+    QMenu* menu = bar->actions().last()->menu();
+    QCOMPARE(menu->actions(), (QList<QAction*>{entry, entries.pick_keep_colour, entries.keep_colour,
+                                               entries.clear_keep_colour}));
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+        QCOMPARE(action->parent(), &window);
+    }
+    QCOMPARE(texts, (QStringList{"エッジをきれいに切り抜く（影・光彩も半透明に）",
+                                 "絵の色として残す色を選ぶ…", "残す色: なし", "残す色を解除"}));
     QVERIFY(entry->isCheckable());
     // Showing the stored state is no change to report.
     QCOMPARE(entry->isChecked(), stored);
     QVERIFY(calls.isEmpty());
+    // The keep-colour entries say what they are for, and that clean edges
+    // alone uses them, on hovering; only they have a tooltip.
+    QVERIFY(menu->toolTipsVisible());
+    QVERIFY(entry->toolTip() == entry->text());
+    for (QAction* action : menu->actions().mid(1)) {
+        QVERIFY2(
+            action->toolTip().contains(QStringLiteral("「エッジをきれいに切り抜く」がオンのとき")),
+            qPrintable(action->toolTip()));
+    }
+    QVERIFY(entries.pick_keep_colour->isCheckable());
+    QCOMPARE(entries.pick_keep_colour->isEnabled(), stored);
+    QVERIFY(!entries.keep_colour->isEnabled());
+    QVERIFY(!entries.clear_keep_colour->isEnabled());
 
     entry->trigger();
     entry->trigger();
-    QCOMPARE(calls, (QList<bool>{!stored, stored}));
+    QCOMPARE(calls, (QStringList{QStringLiteral("clean edges %1").arg(!stored),
+                                 QStringLiteral("clean edges %1").arg(stored)}));
     QCOMPARE(entry->isChecked(), stored);
+
+    // The pick entry reports the user's choices only, not the state shown.
+    calls.clear();
+    show_keep_colour(entries, RgbTriple{1, 2, 3}, true, false);
+    entries.pick_keep_colour->trigger();
+    entries.pick_keep_colour->trigger();
+    entries.pick_keep_colour->setChecked(true);
+    entries.clear_keep_colour->trigger();
+    QCOMPARE(calls, (QStringList{"pick 1", "pick 0", "clear"}));
+}
+
+void TestMenu::keep_colour_shown_data() {
+    QTest::addColumn<bool>("has_colour");
+    QTest::addColumn<bool>("clean_edges");
+    QTest::addColumn<bool>("picking");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pick_enabled");
+    QTest::addColumn<bool>("clear_enabled");
+
+    QTest::newRow("none, clean edges off")
+        << false << false << false << "残す色: なし" << false << false;
+    QTest::newRow("none, clean edges on")
+        << false << true << false << "残す色: なし" << true << false;
+    QTest::newRow("none, picking") << false << true << true << "残す色: なし" << true << false;
+    QTest::newRow("colour, clean edges off")
+        << true << false << false << "残す色: (12, 200, 40)" << false << false;
+    QTest::newRow("colour, clean edges on")
+        << true << true << false << "残す色: (12, 200, 40)" << true << true;
+    QTest::newRow("colour, picking another")
+        << true << true << true << "残す色: (12, 200, 40)" << true << true;
+}
+
+// The colour's entry shows it in both words and a swatch, which stays in
+// colour though the entry is disabled; the others follow clean edges.
+void TestMenu::keep_colour_shown() {
+    QFETCH(bool, has_colour);
+    QFETCH(bool, clean_edges);
+    QFETCH(bool, picking);
+    QFETCH(QString, text);
+    QFETCH(bool, pick_enabled);
+    QFETCH(bool, clear_enabled);
+
+    QMainWindow window;
+    const std::unique_ptr<QMenuBar> bar(new QMenuBar);
+    const SettingsEntries entries =
+        add_settings_menu(bar.get(), &window, clean_edges, {[](bool) {}, [](bool) {}, [] {}});
+    const QColor colour(12, 200, 40);
+    const std::optional<RgbTriple> keep =
+        has_colour ? std::optional(RgbTriple{12, 200, 40}) : std::nullopt;
+    show_keep_colour(entries, keep, clean_edges, picking);
+
+    QCOMPARE(entries.keep_colour->text(), text);
+    QVERIFY(!entries.keep_colour->isEnabled());
+    QCOMPARE(entries.pick_keep_colour->isEnabled(), pick_enabled);
+    QCOMPARE(entries.pick_keep_colour->isChecked(), picking);
+    QCOMPARE(entries.clear_keep_colour->isEnabled(), clear_enabled);
+    QCOMPARE(entries.keep_colour->icon().isNull(), !has_colour);
+    if (has_colour) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            const QImage swatch = entries.keep_colour->icon().pixmap(16, 16, mode).toImage();
+            QCOMPARE(swatch.pixelColor(8, 8), colour);
+        }
+    }
 }
 
 QTEST_MAIN(TestMenu)
