@@ -62,6 +62,12 @@ struct Parser {
         QStringLiteral("Clean edges: alpha from how much of the key each pixel holds, the key "
                        "unmixed from edges, shadows and glows, only the background around the "
                        "drawings keyed, the key followed where it drifts.")};
+    QCommandLineOption keep{
+        QStringLiteral("keep"),
+        QStringLiteral("With --clean-edges: a colour of the drawing, as R,G,B or #RRGGBB, kept "
+                       "opaque wherever the background does not reach it without crossing the "
+                       "drawing (paint close to the key, see-through glass); may be repeated."),
+        QStringLiteral("COLOUR")};
     QCommandLineOption fit{
         QStringLiteral("fit"),
         QStringLiteral("How each drawing is placed on its canvas: cell (default), the whole cell "
@@ -91,8 +97,8 @@ struct Parser {
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, fit,
-                           cells, set, main, tab, zip});
+        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, keep,
+                           fit, cells, set, main, tab, zip});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG, BMP, WebP or GIF; "
                                                     "with --set, SHEET:RxC gives its grid."),
@@ -248,6 +254,14 @@ QString check_values(const Parser& p, CliOptions& options) {
             return QStringLiteral("--clean-edges needs a key colour; it cannot be used with "
                                   "--no-key.");
         options.keying.mode = KeyMode::CleanEdges;
+    }
+    for (const QString& text : p.parser.values(p.keep)) {
+        if (!p.parser.isSet(p.clean_edges))
+            return QStringLiteral("--keep needs --clean-edges.");
+        const std::optional<RgbTriple> colour = parse_key(text);
+        if (!colour)
+            return QStringLiteral("The colour of --keep must be R,G,B (each 0-255) or #RRGGBB.");
+        options.keying.keep.append(*colour);
     }
     if (const QString fit = p.parser.value(p.fit);
         fit.compare(QStringLiteral("content"), Qt::CaseInsensitive) == 0)

@@ -45,3 +45,20 @@ QString keying_warning(const QString& sheet, const KeyingReport& report,
                           "cells")
         .arg(QString::number(percent), sheet);
 }
+
+QString inside_cleared_warning(const QString& sheet, const KeyingReport& report) {
+    if (report.insides_cleared.isEmpty())
+        return {};
+    constexpr int MOST_NAMED = 10;
+    QStringList numbers;
+    for (const int stamp : report.insides_cleared.mid(0, MOST_NAMED))
+        numbers.append(QString::number(stamp));
+    QString stamps = numbers.join(QStringLiteral(", "));
+    if (report.insides_cleared.size() > MOST_NAMED)
+        stamps += QStringLiteral(" and %1 more").arg(report.insides_cleared.size() - MOST_NAMED);
+    return QStringLiteral("warning: clean edges made parts inside the drawings of \"%1\" "
+                          "transparent (stamp%2 %3), which the default keying keeps; the drawing "
+                          "may have been cut: check them, and keep a colour of the drawing with "
+                          "--keep R,G,B")
+        .arg(sheet, report.insides_cleared.size() == 1 ? QString() : QStringLiteral("s"), stamps);
+}

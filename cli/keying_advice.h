@@ -18,3 +18,8 @@ QString border_key_line(const QString& sheet, std::optional<RgbTriple> key);
 // whether the key came from the sheet's border (--key auto).
 QString keying_warning(const QString& sheet, const KeyingReport& report,
                        std::optional<RgbTriple> key, bool key_from_border);
+
+// A warning for a sheet keyed with clean edges where parts inside a drawing,
+// which the exact key would have kept, became transparent: the stamps, ten at
+// most, and what to do; empty when there are none.
+QString inside_cleared_warning(const QString& sheet, const KeyingReport& report);

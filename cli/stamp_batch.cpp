@@ -109,7 +109,8 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
           options.cells == CellMode::Objects && layout_warning.isEmpty()
               ? objects_warning(sheet, report, key.has_value())
               : QString(),
-          keying_warning(sheet, report, key, options.key_from_border)}) {
+          keying_warning(sheet, report, key, options.key_from_border),
+          inside_cleared_warning(sheet, report)}) {
         if (!warning.isEmpty())
             print_err(warning);
     }

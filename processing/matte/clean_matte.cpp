@@ -52,6 +52,9 @@ constexpr float SHARP_NOISE = 2.0f;
 constexpr int STEP_REACH = 3;
 constexpr float STEP_BASE = 0.25f;
 constexpr float STEP_NOISE = 3.0f;
+// The same step in colour, in levels of any channel: paint as light as the
+// key lightened (light green over a dull key) steps in colour, not opacity.
+constexpr float COLOUR_STEP_BASE = 28.0f;
 // A shadow leaves, with the key taken out, no more colour than
 // GREY_BASE levels plus GREY_NOISE times the background's colour noise.
 constexpr float GREY_BASE = 4.0f;
@@ -679,28 +682,67 @@ private:
     bool step_edge(int i) const {
         int x, y;
         coordinates_.of(i, x, y);
+        const float colour_step = COLOUR_STEP_BASE + STEP_NOISE * field_->colour_noise() *
+                                                         std::sqrt(2.0f / float(STEP_REACH));
         const auto across = [&](int dx, int dy) {
             float before = 0.0f, after = 0.0f;
+            float before_rgb[3] = {0, 0, 0}, after_rgb[3] = {0, 0, 0};
             int nb = 0, na = 0, last_before = -1, last_after = -1;
+            const auto add = [&](int j, float& sum, float* rgb, int& n) {
+                sum += std::max(opacity(size_t(j)), 0.0f);
+                const uchar* p = pixel(size_t(j));
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] += p[c];
+                ++n;
+            };
             for (int k = 1; k <= STEP_REACH; ++k) {
                 const int bx = x - k * dx, by = y - k * dy, ax = x + k * dx, ay = y + k * dy;
                 if (bx >= 0 && by >= 0 && by < h_ && bx < w_) {
                     last_before = by * w_ + bx;
-                    before += std::max(opacity(size_t(last_before)), 0.0f);
-                    ++nb;
+                    add(last_before, before, before_rgb, nb);
                 }
                 if (ax >= 0 && ay >= 0 && ax < w_ && ay < h_) {
                     last_after = ay * w_ + ax;
-                    after += std::max(opacity(size_t(last_after)), 0.0f);
-                    ++na;
+                    add(last_after, after, after_rgb, na);
                 }
             }
             if (nb == 0 || na == 0)
                 return false;
             const float rise = after / float(na) - before / float(nb);
-            if (std::abs(rise) < t_.step)
+            float colour_rise = 0.0f;
+            for (int c = 0; c < 3; ++c)
+                colour_rise = std::max(
+                    colour_rise, std::abs(after_rgb[c] / float(na) - before_rgb[c] / float(nb)));
+            const bool in_opacity = std::abs(rise) >= t_.step;
+            if (!in_opacity && colour_rise < colour_step)
                 return false;
-            return !shadow_over_key(rise > 0.0f ? last_after : last_before);
+            // Paint levels off behind its edge; a glow keeps changing.
+            const int side = in_opacity ? (rise > 0.0f ? 1 : -1)
+                             : (after_rgb[0] + after_rgb[1] + after_rgb[2]) / float(na) >
+                                     (before_rgb[0] + before_rgb[1] + before_rgb[2]) / float(nb)
+                                 ? 1
+                                 : -1;
+            float near_o = 0.0f, far_o = 0.0f, near_rgb[3] = {0, 0, 0}, far_rgb[3] = {0, 0, 0};
+            int nn = 0, nf = 0;
+            for (int k = 1; k <= 2 * STEP_REACH; ++k) {
+                const int fx = x + side * k * dx, fy = y + side * k * dy;
+                if (fx < 0 || fy < 0 || fx >= w_ || fy >= h_)
+                    break;
+                if (k <= STEP_REACH)
+                    add(fy * w_ + fx, near_o, near_rgb, nn);
+                else
+                    add(fy * w_ + fx, far_o, far_rgb, nf);
+            }
+            if (nf > 0 && nn > 0) {
+                const float more = std::abs(far_o / float(nf) - near_o / float(nn));
+                float more_rgb = 0.0f;
+                for (int c = 0; c < 3; ++c)
+                    more_rgb = std::max(more_rgb,
+                                        std::abs(far_rgb[c] / float(nf) - near_rgb[c] / float(nn)));
+                if (in_opacity ? more * 2.0f >= std::abs(rise) : more_rgb * 2.0f >= colour_rise)
+                    return false;
+            }
+            return !shadow_over_key(side > 0 ? last_after : last_before);
         };
         return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
     }

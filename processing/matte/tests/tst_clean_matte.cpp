@@ -68,6 +68,13 @@ private slots:
     void leaves_no_specks_in_a_noisy_background();
     void cells_without_a_drawing_or_without_key();
     void keeps_the_sheet_s_own_transparency();
+    void keeps_green_paint_whole_data();
+    void keeps_green_paint_whole();
+    void coloured_glow_leaves_no_key_colour_data();
+    void coloured_glow_leaves_no_key_colour();
+    void kept_colour_stays_inside_the_drawing();
+    void tells_when_the_inside_was_cleared_data();
+    void tells_when_the_inside_was_cleared();
 };
 
 // Opaque art on the left, one column at a known alpha, the key on the right:
@@ -401,6 +408,204 @@ void CleanMatteTest::keeps_the_sheet_s_own_transparency() {
     clean_key(cell, PURE_GREEN);
     QCOMPARE(colour_text(pixel_at(cell, 20, 20)), QByteArray("10, 20, 30, 128"));
     QCOMPARE(colour_text(pixel_at(cell, 2, 2)), QByteArray("255, 255, 255, 0"));
+}
+
+// Green paint over green: a flat disc touching the background, a shape inside
+// a dark outline, and leaves inside an outlined fruit, each over pure green
+// and over a generator's dull greens with noise and JPEG. The paint's colour
+// is far from the background's, however much key it holds, and stays whole
+// and opaque; the background around it goes.
+enum class Paint { Disc, Outlined, Leaves };
+Q_DECLARE_METATYPE(Paint)
+
+void CleanMatteTest::keeps_green_paint_whole_data() {
+    QTest::addColumn<Paint>("paint");
+    QTest::addColumn<RgbTriple>("green");
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("jpeg");
+    const struct {
+        const char* name;
+        RgbTriple key;
+        int noise, jpeg;
+    } backgrounds[] = {{"pure green", PURE_GREEN, 0, 0},
+                       {"dull green, noise", GENERATOR_GREEN, 3, 0},
+                       {"dull green, JPEG", GENERATOR_GREEN, 2, 90}};
+    const struct {
+        const char* name;
+        Paint paint;
+        RgbTriple green;
+    } paints[] = {{"logo green disc", Paint::Disc, {30, 215, 96}},
+                  {"pickle green disc", Paint::Disc, {45, 126, 47}},
+                  {"pear inside an outline", Paint::Outlined, {0, 150, 0}},
+                  {"leaves inside an outlined fruit", Paint::Leaves, {60, 170, 50}}};
+    for (const auto& b : backgrounds) {
+        for (const auto& p : paints) {
+            QTest::addRow("%s over %s", p.name, b.name)
+                << p.paint << p.green << b.key << b.noise << b.jpeg;
+        }
+    }
+}
+
+void CleanMatteTest::keeps_green_paint_whole() {
+    QFETCH(Paint, paint);
+    QFETCH(RgbTriple, green);
+    QFETCH(RgbTriple, key);
+    QFETCH(int, noise);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 44;
+    constexpr double OUTLINE = 4;
+    const RgbTriple black{20, 20, 20};
+    const RgbTriple red{200, 30, 40};
+    const ArtLayer fill = disc(SIZE, SIZE, RADIUS, green);
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, black);
+    // The leaves: the upper half of the inside, green, the rest red fruit.
+    const auto is_leaf = [](int, int y) { return y < SIZE / 2 - 4; };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            if (paint == Paint::Disc)
+                return fill(x, y);
+            if (d > RADIUS - OUTLINE)
+                return ring(x, y);
+            if (paint == Paint::Leaves && !is_leaf(x, y))
+                return ArtPixel{red, 1.0};
+            return ArtPixel{green, 1.0};
+        },
+        noise);
+    if (jpeg > 0)
+        cell = jpeg_round_trip(cell, jpeg);
+    const QImage source = cell;
+    const MatteReport report = clean_key(cell, key);
+
+    const double inner = RADIUS - (paint == Paint::Disc ? 3 : OUTLINE + 3);
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            return centre_distance(cell, x, y) < inner &&
+                   (paint != Paint::Leaves || is_leaf(x, y + 3));
+        },
+        [&](const uchar* p) {
+            const int slack = jpeg > 0 ? 24 : 2 * noise + 1;
+            return p[3] == 255 && channel_distance(p, green) <= slack;
+        });
+    QVERIFY2(kept.isEmpty(), kept.constData());
+    // JPEG rings around a dark outline: a faint trace of it may stay.
+    const int ringing = jpeg > 0 ? 25 : 0;
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 3; },
+        [&](const uchar* p) { return p[3] <= ringing; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    QVERIFY(!report.inside_cleared);
+    QVERIFY(source != cell);
+}
+
+// A coloured glow (warm light) over green takes the least alpha that explains
+// it and leaves no pixel leaning to the key: over dark grey, no green wedges.
+void CleanMatteTest::coloured_glow_leaves_no_key_colour_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("glow");
+    QTest::addColumn<int>("noise");
+    QTest::newRow("warm light on green") << PURE_GREEN << RgbTriple{255, 200, 40} << 0;
+    QTest::newRow("warm light on dull green") << GENERATOR_GREEN << RgbTriple{255, 200, 40} << 3;
+    QTest::newRow("orange fire on dull green") << GENERATOR_GREEN << RgbTriple{255, 120, 0} << 3;
+}
+
+void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, glow);
+    QFETCH(int, noise);
+    constexpr int SIZE = 140;
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            return ArtPixel{glow, 0.95 * std::exp(-(d / 30) * (d / 30))};
+        },
+        noise);
+    clean_key(cell, key);
+    // Greenness, G - max(R, B), of what shows: the glow's own is below zero.
+    const int own = glow.g - std::max(glow.r, glow.b);
+    const QByteArray green = first_failure(
+        cell, [](int, int) { return true; },
+        [&](const uchar* p) {
+            return p[3] < 16 || p[1] - std::max(p[0], p[2]) <= std::max(own, 0) + 24;
+        });
+    QVERIFY2(green.isEmpty(), green.constData());
+}
+
+// A region of the key's own colour inside an outline is a hole of the
+// background unless the user keeps its colour; the background joined to the
+// border goes either way.
+void CleanMatteTest::kept_colour_stays_inside_the_drawing() {
+    constexpr int SIZE = 96;
+    constexpr double RADIUS = 34;
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    const RgbTriple paint = PURE_GREEN;
+    const auto make = [&]() {
+        return compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            return d > RADIUS - 4 ? ring(x, y) : ArtPixel{paint, 1.0};
+        });
+    };
+    const auto inside = [&](const QImage& img) {
+        return [&img](int x, int y) { return centre_distance(img, x, y) < RADIUS - 7; };
+    };
+    const auto outside = [&](const QImage& img) {
+        return [&img](int x, int y) { return centre_distance(img, x, y) > RADIUS + 2; };
+    };
+    QImage plain = make();
+    clean_key(plain, PURE_GREEN);
+    const QByteArray hole =
+        first_failure(plain, inside(plain), [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+
+    QImage kept = make();
+    MatteOptions options;
+    options.keep = {RgbTriple{0, 245, 5}};
+    clean_key(kept, PURE_GREEN, nullptr, options);
+    const QByteArray paint_kept = first_failure(kept, inside(kept), [&](const uchar* p) {
+        return p[3] == 255 && channel_distance(p, paint) == 0;
+    });
+    QVERIFY2(paint_kept.isEmpty(), paint_kept.constData());
+    const QByteArray background =
+        first_failure(kept, outside(kept), [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+}
+
+// The matte tells when it cleared a part inside a drawing that the exact key
+// keeps: a light green that fades from a hole of the key inside a ring. A
+// ring whose hole shows the background, and a solid disc, are not cut.
+void CleanMatteTest::tells_when_the_inside_was_cleared_data() {
+    QTest::addColumn<int>("inside");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("a fade from the key inside a ring") << 0 << true;
+    QTest::newRow("a ring round the background") << 1 << false;
+    QTest::newRow("a solid disc") << 2 << false;
+}
+
+void CleanMatteTest::tells_when_the_inside_was_cleared() {
+    QFETCH(int, inside);
+    QFETCH(bool, cleared);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 50;
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        if (d > RADIUS - 6)
+            return ring(x, y);
+        if (inside == 1)
+            return ArtPixel{PURE_GREEN, 0.0};
+        if (inside == 2)
+            return ArtPixel{{200, 60, 60}, 1.0};
+        // Light green paint towards the ring, the key itself in the middle.
+        return ArtPixel{{140, 230, 140}, std::clamp(d / (RADIUS - 8), 0.0, 1.0)};
+    });
+    const MatteReport report = clean_key(cell, PURE_GREEN);
+    QCOMPARE(report.inside_cleared, cleared);
+    QCOMPARE(report.enclosed_cleared > 0, cleared);
 }
 
 QTEST_APPLESS_MAIN(CleanMatteTest)
