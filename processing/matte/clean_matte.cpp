@@ -1036,14 +1036,15 @@ private:
     }
 
     // How much of the drawing's inside the matte cleared that the exact key
-    // would have kept: regions below half alpha that the background joined
-    // to the border does not reach, counted by their pixels that lie further
-    // than the exact key's tolerance from the key. The drawing's own holes
-    // of the key colour are not counted, being of the key's colour.
+    // would have kept: soft regions below half alpha that the background
+    // joined to the border does not reach (grown from a hole, or islands),
+    // counted by their pixels that lie further than the exact key's
+    // tolerance from the key.
     void measure_inside() {
+        // Soft pixels alone: the rim of a hole in the drawing, anti-aliased
+        // edge pixels, is as cleared as the background it shows.
         const auto cleared = [&](size_t i) {
-            return alpha_[i] < 128 && !transparent(i) &&
-                   !(state_[i] == BACKGROUND && !(colour_[i] & IN_HOLE));
+            return alpha_[i] < 128 && !transparent(i) && (state_[i] & ~VISITED) == SOFT;
         };
         const auto outside = [&](size_t i) {
             return state_[i] == BACKGROUND && !(colour_[i] & IN_HOLE);

@@ -145,6 +145,10 @@ void CliTest::bad_usage_data() {
     QTest::newRow("hex too short") << with_good({QStringLiteral("-k"), QStringLiteral("#00ff0")});
     QTest::newRow("hex not hex") << with_good({QStringLiteral("-k"), QStringLiteral("#00gg00")});
     QTest::newRow("hex without #") << with_good({QStringLiteral("-k"), QStringLiteral("00ff00")});
+    QTest::newRow("keep without clean edges")
+        << with_good({QStringLiteral("--keep"), QStringLiteral("0,255,0")});
+    QTest::newRow("keep of two") << with_good(
+        {QStringLiteral("--clean-edges"), QStringLiteral("--keep"), QStringLiteral("0,255")});
     QTest::newRow("no-key with key")
         << with_good({QStringLiteral("--no-key"), QStringLiteral("-k"), QStringLiteral("0,0,0")});
     QTest::newRow("-o with two sheets")

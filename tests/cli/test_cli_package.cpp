@@ -158,6 +158,8 @@ private slots:
     void keying_warning();
     void clean_edges_needs_a_key_data();
     void clean_edges_needs_a_key();
+    void keep_and_inside_warning_data();
+    void keep_and_inside_warning();
     void drifting_background_data();
     void drifting_background();
     void key_auto_past_outlines_on_the_border_data();
@@ -661,6 +663,87 @@ void CliPackageTest::clean_edges_needs_a_key() {
     QVERIFY2(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli --help'.\n")),
              qPrintable(run.err));
     QCOMPARE(folder_entries(dir.path()), QStringList{"s.png"});
+}
+
+namespace {
+
+// What fills the rings of ring_sheet.
+enum class RingInside { Key, Fade };
+
+// Cells of 100 x 100 px over pure green, each a dark ring of radius 40 and
+// width 6; inside it the key itself, or the key in the middle and a light
+// green fading in from there towards the ring.
+QImage ring_sheet(RingInside inside) {
+    constexpr int CELL = 100;
+    QImage sheet(CELL * 3, CELL * 3, QImage::Format_RGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            const double d = std::hypot(x % CELL + 0.5 - CELL / 2.0, y % CELL + 0.5 - CELL / 2.0);
+            const double ring = std::clamp(40.5 - d, 0.0, 1.0) * std::clamp(d - 33.5, 0.0, 1.0);
+            double a = 0.0;
+            if (inside == RingInside::Fade && d < 34)
+                a = std::clamp((d - 8.0) / 26.0, 0.0, 1.0);
+            const auto mix = [&](int art, int key) {
+                return int(std::lround(a * art + (1 - a) * key));
+            };
+            const int r = mix(140, 0), g = mix(230, 255), b = mix(140, 0);
+            const auto over = [&](int c) { return int(std::lround(ring * 20 + (1 - ring) * c)); };
+            sheet.setPixel(x, y, qRgb(over(r), over(g), over(b)));
+        }
+    }
+    return sheet;
+}
+
+} // namespace
+
+void CliPackageTest::keep_and_inside_warning_data() {
+    QTest::addColumn<int>("inside");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("centre_alpha");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("a ring round the background")
+        << int(RingInside::Key) << QStringList{"--clean-edges"} << 0 << false;
+    QTest::newRow("the key kept inside the ring")
+        << int(RingInside::Key) << QStringList{"--clean-edges", "--keep", "#00ff00"} << 255
+        << false;
+    QTest::newRow("a fade inside the ring cleared")
+        << int(RingInside::Fade) << QStringList{"--clean-edges"} << 0 << true;
+    QTest::newRow("the default keying says nothing")
+        << int(RingInside::Fade) << QStringList{} << 0 << false;
+}
+
+// --keep keeps a colour of the drawing that the background does not reach;
+// when clean edges clears a part inside a drawing that the default keying
+// keeps, the stamps are named.
+void CliPackageTest::keep_and_inside_warning() {
+    QFETCH(int, inside);
+    QFETCH(QStringList, options);
+    QFETCH(int, centre_alpha);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    save(ring_sheet(RingInside(inside)), dir.filePath(QStringLiteral("s.png")));
+
+    const CliRun run = run_cli(options << "-n"
+                                       << "3"
+                                       << "-o"
+                                       << "pkg"
+                                       << "s.png",
+                               dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), 3));
+    const QImage stamp(dir.filePath(QStringLiteral("pkg/stamp_02.png")));
+    QCOMPARE(qAlpha(stamp.pixel(stamp.width() / 2, stamp.height() / 2)), centre_alpha);
+    QCOMPARE(qAlpha(stamp.pixel(2, 2)), 0);
+    if (warned) {
+        QCOMPARE(run.err, QStringLiteral("warning: clean edges made parts inside the drawings of "
+                                         "\"s.png\" transparent (stamps 1, 2, 3), which the "
+                                         "default keying keeps; the drawing may have been cut: "
+                                         "check them, and keep a colour of the drawing with "
+                                         "--keep R,G,B\n"));
+    } else {
+        QCOMPARE(run.err, QString());
+    }
 }
 
 void CliPackageTest::drifting_background_data() {
