@@ -584,7 +584,10 @@ private:
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
-                if (state_[i] != BACKGROUND)
+                // A hole of the key's colour inside the drawing may be its
+                // paint's brightest highlight, shaded smoothly into the rest:
+                // soft regions start from the background outside alone.
+                if (state_[i] != BACKGROUND || (colour_[i] & IN_HOLE))
                     continue;
                 const bool inner = (x == 0 || state_[i - 1] == BACKGROUND) &&
                                    (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
@@ -1036,34 +1039,45 @@ private:
     }
 
     // How much of the drawing's inside the matte cleared that the exact key
-    // would have kept: soft regions below half alpha that the background
-    // joined to the border does not reach (grown from a hole, or islands),
-    // counted by their pixels that lie further than the exact key's
-    // tolerance from the key.
+    // would have kept: soft pixels below half alpha that lie within the
+    // drawing's outline (with opaque drawing on both sides across and down),
+    // further than the exact key's tolerance from the key and not the key
+    // under a shadow, which a drawing casts between its own parts.
     void measure_inside() {
-        // Soft pixels alone: the rim of a hole in the drawing, anti-aliased
-        // edge pixels, is as cleared as the background it shows.
-        const auto cleared = [&](size_t i) {
-            return alpha_[i] < 128 && !transparent(i) && (state_[i] & ~VISITED) == SOFT;
-        };
-        const auto outside = [&](size_t i) {
-            return state_[i] == BACKGROUND && !(colour_[i] & IN_HOLE);
-        };
-        const auto exact_keeps = [&](size_t i) {
-            const uchar* p = pixel(i);
-            return std::abs(p[0] - key_.r) > EXACT_TOLERANCE ||
-                   std::abs(p[1] - key_.g) > EXACT_TOLERANCE ||
-                   std::abs(p[2] - key_.b) > EXACT_TOLERANCE;
-        };
+        std::vector<int> row_first(size_t(h_), w_), row_last(size_t(h_), -1);
+        std::vector<int> col_first(size_t(w_), h_), col_last(size_t(w_), -1);
         qint64 drawing = 0;
-        for (size_t i = 0; i < n_; ++i)
-            drawing += alpha_[i] >= 128 ? 1 : 0;
+        for (int y = 0; y < h_; ++y) {
+            const uchar* a = alpha_.data() + size_t(y) * w_;
+            for (int x = 0; x < w_; ++x) {
+                if (a[x] < 128 || transparent(size_t(y) * w_ + x))
+                    continue;
+                ++drawing;
+                row_first[size_t(y)] = std::min(row_first[size_t(y)], x);
+                row_last[size_t(y)] = x;
+                col_first[size_t(x)] = std::min(col_first[size_t(x)], y);
+                col_last[size_t(x)] = std::max(col_last[size_t(x)], y);
+            }
+        }
+        const auto cleared = [&](size_t i) {
+            if (alpha_[i] >= 128 || transparent(i) || (state_[i] & ~VISITED) != SOFT)
+                return false;
+            int x, y;
+            coordinates_.of(int(i), x, y);
+            if (x <= row_first[size_t(y)] || x >= row_last[size_t(y)] ||
+                y <= col_first[size_t(x)] || y >= col_last[size_t(x)])
+                return false;
+            const uchar* p = pixel(i);
+            const bool exact_keeps = std::abs(p[0] - key_.r) > EXACT_TOLERANCE ||
+                                     std::abs(p[1] - key_.g) > EXACT_TOLERANCE ||
+                                     std::abs(p[2] - key_.b) > EXACT_TOLERANCE;
+            return exact_keeps && !shadow_over_key(int(i));
+        };
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
-            if ((state_[start] & VISITED) || !cleared(start) || !exact_keeps(start))
+            if ((state_[start] & VISITED) || !cleared(start))
                 continue;
             state_[start] |= VISITED;
-            bool open_to_outside = false;
             gather(
                 int(start),
                 [&](int j) {
@@ -1072,19 +1086,8 @@ private:
                     state_[size_t(j)] |= VISITED;
                     return true;
                 },
-                [&](int j) { open_to_outside = open_to_outside || outside(size_t(j)); });
-            // A part on the cell's own border is open to the outside too.
-            for (const int i : members) {
-                int x, y;
-                coordinates_.of(i, x, y);
-                if (x == 0 || y == 0 || x == w_ - 1 || y == h_ - 1)
-                    open_to_outside = true;
-            }
-            if (open_to_outside)
-                continue;
-            qint64 count = 0;
-            for (const int i : members)
-                count += exact_keeps(size_t(i)) ? 1 : 0;
+                [](int) {});
+            const qint64 count = qint64(members.size());
             report_.enclosed_cleared += count;
             report_.largest_cleared = std::max(report_.largest_cleared, count);
         }

@@ -671,17 +671,21 @@ namespace {
 enum class RingInside { Key, Fade };
 
 // Cells of 100 x 100 px over pure green, each a dark ring of radius 40 and
-// width 6; inside it the key itself, or the key in the middle and a light
-// green fading in from there towards the ring.
+// width 6; inside it the key itself, or, with the ring open at the top, the
+// key in the middle and a light green fading in from there towards the ring.
 QImage ring_sheet(RingInside inside) {
     constexpr int CELL = 100;
     QImage sheet(CELL * 3, CELL * 3, QImage::Format_RGB32);
     for (int y = 0; y < sheet.height(); ++y) {
         for (int x = 0; x < sheet.width(); ++x) {
             const double d = std::hypot(x % CELL + 0.5 - CELL / 2.0, y % CELL + 0.5 - CELL / 2.0);
-            const double ring = std::clamp(40.5 - d, 0.0, 1.0) * std::clamp(d - 33.5, 0.0, 1.0);
+            // The fading ring is open at the top, the key running in.
+            const bool opening = inside == RingInside::Fade && std::abs(x % CELL - CELL / 2) < 6 &&
+                                 y % CELL < CELL / 2;
+            const double ring =
+                opening ? 0.0 : std::clamp(40.5 - d, 0.0, 1.0) * std::clamp(d - 33.5, 0.0, 1.0);
             double a = 0.0;
-            if (inside == RingInside::Fade && d < 34)
+            if (inside == RingInside::Fade && d < 34 && !opening)
                 a = std::clamp((d - 8.0) / 26.0, 0.0, 1.0);
             const auto mix = [&](int art, int key) {
                 return int(std::lround(a * art + (1 - a) * key));

@@ -576,8 +576,9 @@ void CleanMatteTest::kept_colour_stays_inside_the_drawing() {
 }
 
 // The matte tells when it cleared a part inside a drawing that the exact key
-// keeps: a light green that fades from a hole of the key inside a ring. A
-// ring whose hole shows the background, and a solid disc, are not cut.
+// keeps: a light green that fades in from the key inside a ring open at the
+// top, reached from the background through the opening. A ring round the
+// background, and a solid disc, are not cut.
 void CleanMatteTest::tells_when_the_inside_was_cleared_data() {
     QTest::addColumn<int>("inside");
     QTest::addColumn<bool>("cleared");
@@ -594,14 +595,18 @@ void CleanMatteTest::tells_when_the_inside_was_cleared() {
     const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
     QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
         const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        const bool opening = std::abs(x - SIZE / 2) < 6 && y < SIZE / 2;
         if (d > RADIUS - 6)
-            return ring(x, y);
+            return opening ? ArtPixel{PURE_GREEN, 0.0} : ring(x, y);
         if (inside == 1)
             return ArtPixel{PURE_GREEN, 0.0};
         if (inside == 2)
             return ArtPixel{{200, 60, 60}, 1.0};
-        // Light green paint towards the ring, the key itself in the middle.
-        return ArtPixel{{140, 230, 140}, std::clamp(d / (RADIUS - 8), 0.0, 1.0)};
+        // The key in the middle and through the opening, light green
+        // paint fading in towards the ring.
+        if (opening)
+            return ArtPixel{PURE_GREEN, 0.0};
+        return ArtPixel{{140, 230, 140}, std::clamp((d - 10) / (RADIUS - 18), 0.0, 1.0)};
     });
     const MatteReport report = clean_key(cell, PURE_GREEN);
     QCOMPARE(report.inside_cleared, cleared);
