@@ -580,41 +580,50 @@ private:
     // not yet opaque.
     void find_soft_regions() {
         std::vector<int>& stack = buffers_.stack;
-        stack.clear();
-        for (int y = 0; y < h_; ++y) {
-            for (int x = 0; x < w_; ++x) {
-                const size_t i = size_t(y) * w_ + x;
-                // A hole of the key's colour inside the drawing may be its
-                // paint's brightest highlight, shaded smoothly into the rest:
-                // soft regions start from the background outside alone.
-                if (state_[i] != BACKGROUND || (colour_[i] & IN_HOLE))
-                    continue;
-                const bool inner = (x == 0 || state_[i - 1] == BACKGROUND) &&
-                                   (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
-                                   (y == 0 || state_[i - w_] == BACKGROUND) &&
-                                   (y + 1 == h_ || state_[i + w_] == BACKGROUND);
-                if (!inner)
-                    stack.push_back(int(i));
+        // From the background outside first, then from the holes inside the
+        // drawing. A hole of the key's colour may be paint's brightest
+        // highlight, shaded smoothly into darker green, which is the key
+        // darkened as a shadow is: from a hole, a soft region does not take
+        // the key darkened. Glows between the rings of a drawing do grow.
+        for (const bool from_holes : {false, true}) {
+            stack.clear();
+            for (int y = 0; y < h_; ++y) {
+                for (int x = 0; x < w_; ++x) {
+                    const size_t i = size_t(y) * w_ + x;
+                    if (state_[i] != BACKGROUND || bool(colour_[i] & IN_HOLE) != from_holes)
+                        continue;
+                    const bool inner = (x == 0 || state_[i - 1] == BACKGROUND) &&
+                                       (x + 1 == w_ || state_[i + 1] == BACKGROUND) &&
+                                       (y == 0 || state_[i - w_] == BACKGROUND) &&
+                                       (y + 1 == h_ || state_[i + w_] == BACKGROUND);
+                    if (!inner)
+                        stack.push_back(int(i));
+                }
             }
+            grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
+                return soft_step(i, j) && !(from_holes && shadow_over_key(j));
+            });
         }
+    }
+
+    // Whether a soft region grows from pixel `i` into its neighbour `j`.
+    bool soft_step(int i, int j) const {
         const float opaque = 1.0f - t_.fg;
         // Opacity alone cannot tell a shadow at half strength from green art
         // beside it; the colour itself changes gradually within a shadow too.
         const int colour_step = int(t_.smooth * key_excess_);
         const float slope_min = SLOPE_BASE + SLOPE_NOISE * t_.sigma;
-        grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
-            const float to = opacity(size_t(j));
-            if (to >= opaque || kept(size_t(j)) || dark_key_paint(j) ||
-                steepest_step(j) > t_.smooth || step_edge(j))
-                return false;
-            const uchar* a = pixel(size_t(i));
-            const uchar* b = pixel(size_t(j));
-            if (!transparent(size_t(i)) && std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]),
-                                                     std::abs(a[2] - b[2])}) > colour_step)
-                return false;
-            return to <= SOFT_FREE_OPACITY || neutral_saturation(b, to) <= SOFT_MAX_SATURATION ||
-                   slope(j) >= slope_min;
-        });
+        const float to = opacity(size_t(j));
+        if (to >= opaque || kept(size_t(j)) || dark_key_paint(j) || steepest_step(j) > t_.smooth ||
+            step_edge(j))
+            return false;
+        const uchar* a = pixel(size_t(i));
+        const uchar* b = pixel(size_t(j));
+        if (!transparent(size_t(i)) && std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]),
+                                                 std::abs(a[2] - b[2])}) > colour_step)
+            return false;
+        return to <= SOFT_FREE_OPACITY || neutral_saturation(b, to) <= SOFT_MAX_SATURATION ||
+               slope(j) >= slope_min;
     }
 
     // The largest difference in opacity between pixel `i` and its four
