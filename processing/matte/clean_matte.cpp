@@ -396,6 +396,7 @@ private:
     void measure_opacity_in_field() {
         std::vector<float> inverse(static_cast<size_t>(w_));
         std::vector<float> key(static_cast<size_t>(w_) * 3);
+        std::vector<float> excess(static_cast<size_t>(w_));
         const float reach = BG_COLOUR_BASE + BG_COLOUR_NOISE * field_->colour_noise();
         colour_reach_ = reach;
         colour_.resize(n_);
@@ -405,16 +406,25 @@ private:
             const uchar* p = img_.constScanLine(y);
             qint16* out = opacity_.data() + size_t(y) * w_;
             uchar* cls = colour_.data() + size_t(y) * w_;
-            const float* k = key.data();
-            for (int x = 0; x < w_; ++x, p += 4, k += 3) {
-                const float excess = axis_.excess(p[0], p[1], p[2]);
-                out[x] = to_fixed(1.0f - excess * inverse[size_t(x)]);
+            const float* kr = key.data();
+            const float* kg = kr + w_;
+            const float* kb = kg + w_;
+            axis_.excess_row(p, w_, excess.data());
+            for (int x = 0; x < w_; ++x) {
+                const float v =
+                    std::clamp((1.0f - excess[size_t(x)] * inverse[size_t(x)]) * OPACITY_ONE,
+                               -float(OPACITY_MAX), float(OPACITY_MAX));
+                out[x] = qint16(v + (v >= 0.0f ? 0.5f : -0.5f));
+            }
+            for (int x = 0; x < w_; ++x, p += 4) {
                 const float far =
-                    std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]), std::abs(p[2] - k[2])});
+                    std::max(std::max(std::abs(float(p[0]) - kr[x]), std::abs(float(p[1]) - kg[x])),
+                             std::abs(float(p[2]) - kb[x]));
                 cls[x] = far <= reach ? KEY_COLOURED : OTHER_COLOUR;
             }
+            p -= size_t(w_) * 4;
             if (!options_.keep.empty())
-                mark_kept(p - size_t(w_) * 4, cls);
+                mark_kept(p, cls);
         }
     }
 
@@ -1069,7 +1079,7 @@ private:
             }
         }
         const auto cleared = [&](size_t i) {
-            if (alpha_[i] >= 128 || transparent(i) || (state_[i] & ~VISITED) != SOFT)
+            if ((state_[i] & ~VISITED) != SOFT || alpha_[i] >= 128 || transparent(i))
                 return false;
             int x, y;
             coordinates_.of(int(i), x, y);

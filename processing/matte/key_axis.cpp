@@ -42,3 +42,19 @@ float KeyAxis::achromatic_excess(float r, float g, float b) const {
 bool KeyAxis::key_like(float r, float g, float b, float key_excess, float share) const {
     return excess(r, g, b) >= share * key_excess;
 }
+
+void KeyAxis::excess_row(const uchar* rgba, int n, float* out) const {
+    if (!chromatic_) {
+        for (int x = 0; x < n; ++x, rgba += 4)
+            out[x] = achromatic_excess(rgba[0], rgba[1], rgba[2]);
+        return;
+    }
+    const float h0 = skip_high_[0], h1 = skip_high_[1], h2 = skip_high_[2];
+    const float l0 = skip_low_[0], l1 = skip_low_[1], l2 = skip_low_[2];
+    for (int x = 0; x < n; ++x, rgba += 4) {
+        const float r = rgba[0], g = rgba[1], b = rgba[2];
+        const float high = std::min(std::min(r + h0, g + h1), b + h2);
+        const float low = std::max(std::max(r - l0, g - l1), b - l2);
+        out[x] = high - std::max(low, 0.0f);
+    }
+}

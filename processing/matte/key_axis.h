@@ -2,6 +2,8 @@
 
 #include "rgb_triple.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 // How much of a key colour a pixel holds, measured along the key's own
@@ -41,6 +43,10 @@ public:
     float opacity(float r, float g, float b, float key_excess) const {
         return 1.0f - excess(r, g, b) / key_excess;
     }
+
+    // excess() of `n` 8-bit RGBA pixels into `out`, the test for the key's
+    // kind taken once for the row so that the loop vectorises.
+    void excess_row(const uchar* rgba, int n, float* out) const;
 
     // The smallest of a colour's channels in the key's high set: how bright
     // it is in the key's own direction.

@@ -195,9 +195,10 @@ void KeyField::colour_row(int y, float* out) const {
         const float b = float(s[1] + s[4] * fy);
         const float c = float(s[3]);
         const float sx = float(scale_x_);
+        float* plane = out + size_t(ch) * size_t(width_);
         for (int x = 0; x < width_; ++x) {
             const float fx = float(x) * sx - 1.0f;
-            out[size_t(x) * 3 + ch] = std::clamp(a + fx * (b + c * fx), 0.0f, 255.0f);
+            plane[x] = std::clamp(a + fx * (b + c * fx), 0.0f, 255.0f);
         }
     }
 }

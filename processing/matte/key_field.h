@@ -33,8 +33,9 @@ public:
     // of the spread of the measured pixels around the field, in levels.
     float colour_noise() const { return colour_noise_; }
 
-    // The key's red, green and blue along row `y` (`out` holds three floats a
-    // pixel), as cheaply as inverse_excess_row.
+    // The key's red, green and blue along row `y`, into `out`, which holds
+    // three planes of a float a pixel: all the reds, then the greens, then
+    // the blues.
     void colour_row(int y, float* out) const;
 
 private:
