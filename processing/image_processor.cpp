@@ -52,6 +52,25 @@ constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
 
+// Clean edges on a cell much larger than its stamp keys the cell shrunk by a
+// whole factor first (shrink_rgba8888_into), to no less than the size the
+// cell is fitted to, or CLEAN_CONTENT_OVERSAMPLE times that with
+// FitMode::Content, whose drawings may be enlarged from it. A block mean
+// keeps the mixtures of key and art that the matte unmixes and averages the
+// sheet's noise away, and the matte's work follows the stamp's size rather
+// than the sheet's. The exact key stays at full size, byte for byte.
+constexpr int CLEAN_OVERSAMPLE = 1;
+constexpr int CLEAN_CONTENT_OVERSAMPLE = 3;
+constexpr int MAX_CLEAN_SHRINK = 64;
+
+int clean_shrink_factor(QSize cell, FitMode fit, int stamp_w, int stamp_h) {
+    const QSize fitted = fitted_size(cell.width(), cell.height(), stamp_w, stamp_h);
+    const int over = fit == FitMode::Content ? CLEAN_CONTENT_OVERSAMPLE : CLEAN_OVERSAMPLE;
+    const int factor = std::min(cell.width() / std::max(1, over * fitted.width()),
+                                cell.height() / std::max(1, over * fitted.height()));
+    return std::clamp(factor, 1, MAX_CLEAN_SHRINK);
+}
+
 // How many cells are made at once: one per core, up to four, and no more than
 // fit in half the decoded sheet's size, so that a run stays within 1.5 times
 // the decoded sheet (plus a fixed amount) however many cores there are.
@@ -275,8 +294,14 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     // Cells in the grid's reading order, up to the count asked for.
     const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(total_count, 0)));
     const QSize cell_size(cell_w, cell_h);
-    const int threads =
-        cell_threads(sheet, cell_size, cells, target_color && keying.mode == KeyMode::CleanEdges);
+    const bool clean = target_color && keying.mode == KeyMode::CleanEdges;
+    // Following drawings across the borders keys the sheet itself, at full
+    // size.
+    const bool following = cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0;
+    const int shrink =
+        clean && !following ? clean_shrink_factor(cell_size, fit, STAMP_WIDTH, STAMP_HEIGHT) : 1;
+    const QSize keyed_size((cell_w + shrink - 1) / shrink, (cell_h + shrink - 1) / shrink);
+    const int threads = cell_threads(sheet, keyed_size, cells, clean);
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
 
     // Following drawings across the borders needs the cells keyed first: the
@@ -284,7 +309,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
     // reach up into them. A one-cell grid has no borders to follow them over.
     std::optional<ObjectCells> objects;
     QList<KeyedCell> keyed_cells;
-    if (cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0) {
+    if (following) {
         const int followed_rows = std::min(rows, (cells - 1) / cols + 2);
         keyed_cells = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
                                      target_color, keying, threads, workspaces);
@@ -310,7 +335,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
             made.inside_cleared = keyed_cells[index].inside_cleared;
         } else {
             // A one-cell grid converts the sheet itself rather than a copy of it.
-            if (cell_rect == sheet.rect() && cells == 1)
+            if (shrink > 1)
+                shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell);
+            else if (cell_rect == sheet.rect() && cells == 1)
                 space.cell = to_rgba8888(std::move(sheet));
             else
                 cut_rgba8888_into(sheet, cell_rect, space.cell);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -118,4 +119,71 @@ void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out) {
     const int offset = rect.x() * img.depth() / 8;
     for (int y = 0; y < rect.height(); ++y)
         convert(img.constScanLine(rect.y() + y) + offset, rect.width(), out.scanLine(y));
+}
+
+void shrink_rgba8888_into(const QImage& img, const QRect& rect, int factor, QImage& out) {
+    factor = std::max(factor, 1);
+    const QSize size((rect.width() + factor - 1) / factor, (rect.height() + factor - 1) / factor);
+    if (out.size() != size || out.format() != QImage::Format_RGBA8888 || !out.isDetached())
+        out = QImage(size, QImage::Format_RGBA8888);
+    if (out.isNull())
+        return;
+    const RowConverter convert = fast_converter(img.format());
+    const int offset = rect.x() * img.depth() / 8;
+    std::vector<uchar> row(size_t(rect.width()) * 4);
+    // Premultiplied red, green and blue, and alpha, summed per output pixel.
+    std::vector<quint32> sums(size_t(size.width()) * 4);
+    for (int oy = 0; oy < size.height(); ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int top = rect.y() + oy * factor;
+        const int rows = std::min(factor, rect.y() + rect.height() - top);
+        // Formats without a row converter of our own go through Qt a block
+        // row at a time.
+        QImage strip;
+        if (!convert) {
+            strip = img.copy(QRect(rect.x(), top, rect.width(), rows))
+                        .convertToFormat(QImage::Format_RGBA8888);
+            if (strip.isNull()) {
+                out = QImage();
+                return;
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            const uchar* p = row.data();
+            if (convert)
+                convert(img.constScanLine(top + r) + offset, rect.width(), row.data());
+            else
+                p = strip.constScanLine(r);
+            quint32* sum = sums.data();
+            for (int x0 = 0; x0 < rect.width(); x0 += factor, sum += 4) {
+                const int x1 = std::min(x0 + factor, rect.width());
+                quint32 r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+                for (int x = x0; x < x1; ++x, p += 4) {
+                    const quint32 a = p[3];
+                    r0 += p[0] * a;
+                    g0 += p[1] * a;
+                    b0 += p[2] * a;
+                    a0 += a;
+                }
+                sum[0] += r0;
+                sum[1] += g0;
+                sum[2] += b0;
+                sum[3] += a0;
+            }
+        }
+        uchar* q = out.scanLine(oy);
+        for (int ox = 0; ox < size.width(); ++ox, q += 4) {
+            const quint32* sum = sums.data() + size_t(ox) * 4;
+            const int cols = std::min(factor, rect.width() - ox * factor);
+            const quint32 count = quint32(cols * rows);
+            if (sum[3] == 0) {
+                q[0] = q[1] = q[2] = 255;
+                q[3] = 0;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                q[c] = uchar((sum[c] + sum[3] / 2) / sum[3]);
+            q[3] = uchar((sum[3] + count / 2) / count);
+        }
+    }
 }

@@ -16,3 +16,11 @@ QImage cut_rgba8888(const QImage& img, const QRect& rect);
 // rectangle's size and format and shares them with no other image; `out` is
 // null when the pixels cannot be allocated.
 void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out);
+
+// The rectangle `rect` (inside `img`) shrunk by the whole `factor` into `out`
+// as straight-alpha Format_RGBA8888: each output pixel the mean of a block of
+// factor x factor pixels (fewer at the right and bottom edges when the sides
+// do not divide), on premultiplied colour. A mean keeps every pixel a linear
+// mixture of what it covers, as anti-aliasing made it, with no ringing.
+// `out` is null when the pixels cannot be allocated.
+void shrink_rgba8888_into(const QImage& img, const QRect& rect, int factor, QImage& out);
