@@ -8,8 +8,10 @@
 // colour, else bit 6 set for the key colour found around the sheet (as
 // --key auto gives it) rather than pure green; bit 5 set for KeyMode::
 // CleanEdges. Byte 1: the stamp count, modulo 4, in bits 0-1; bit 2 set for
-// CellMode::Objects. Inputs with bits 5 and 6 of byte 0 and bit 2 of byte 1
-// clear run as they did before the key mode and the cells were chosen here.
+// CellMode::Objects; bit 3 set, with clean edges, to keep the colour of the
+// file's first three bytes as drawing. Inputs with bits 5 and 6 of byte 0
+// and bits 2 and 3 of byte 1 clear run as they did before the key mode, the
+// cells and the kept colour were chosen here.
 //
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
@@ -31,6 +33,7 @@ constexpr uint8_t NO_KEY = 0x10;
 constexpr uint8_t CLEAN_EDGES = 0x20;
 constexpr uint8_t KEY_FROM_BORDER = 0x40;
 constexpr uint8_t OBJECTS = 0x04; // in byte 1
+constexpr uint8_t KEEP = 0x08;    // in byte 1
 
 } // namespace
 
@@ -40,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const int rows = 1 + (data[0] & 3);
     const int cols = 1 + (data[0] >> 2 & 3);
-    const KeyMode key_mode = data[0] & CLEAN_EDGES ? KeyMode::CleanEdges : KeyMode::Exact;
+    KeySettings keying(data[0] & CLEAN_EDGES ? KeyMode::CleanEdges : KeyMode::Exact);
+    if (data[1] & KEEP && size >= 5)
+        keying.keep.append(RgbTriple{data[2], data[3], data[4]});
     const int total_count = data[1] % 4;
     const CellMode cells = data[1] & OBJECTS ? CellMode::Objects : CellMode::Grid;
     const QByteArray file(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
@@ -63,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             key = RgbTriple{0, 255, 0};
         written =
             processor.split_sheet(std::move(image), sheet, rows, cols, key, package.path(),
-                                  total_count, &report, key_mode, SetPlace(), FitMode::Cell, cells);
+                                  total_count, &report, keying, SetPlace(), FitMode::Cell, cells);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
         return 0;
@@ -76,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_ASSERT(QFileInfo(package.filePath(QStringLiteral("tab.png"))).size() > 0);
     }
     FUZZ_ASSERT(report.cells.size() == written.size());
+    for (const int stamp : report.insides_cleared)
+        FUZZ_ASSERT(stamp >= 1 && stamp <= written.size());
     for (const BorderCoverage& cell : report.cells)
         FUZZ_ASSERT(cell.total > 0 && cell.transparent >= 0 && cell.transparent <= cell.total);
     return 0;
