@@ -15,6 +15,8 @@ const QString DESCRIPTION = QStringLiteral(
     "  the background removed: no outline 45% or more in straight runs of one opaque\n"
     "    colour that also fills a corner of the drawing;\n"
     "  as a warning only, no rim of the key colour along a drawing (try --clean-edges);\n"
+    "  as a warning only, no inside of a drawing made transparent: holes it closes in\n"
+    "    on with more than twice the area of the drawing round them;\n"
     "  and, as a warning only, a margin of about 10 px around each sticker's drawing.\n"
     "Prints a line per file, OK or what FAILs or WARNs, then a summary line. A file\n"
     "name that holds a line break, another control character, a quote, a backslash\n"

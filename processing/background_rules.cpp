@@ -179,12 +179,25 @@ Leanings leanings(Rgb c) {
             std::min(c.r, c.g) - c.b, c.r - std::max(c.g, c.b), std::min(c.g, c.b) - c.r};
 }
 
-// Edge pixels fainter than this show too little of their colour to matter.
+// How far a pixel leans towards each hue as it shows over any grey: a
+// leaning is unchanged by adding grey and scales with the colour, so over a
+// grey background a pixel of `alpha` shows alpha / 255 of its own. A faint
+// pixel of a strong colour, the soft rim of a glow, shows little of it.
+Leanings shown_leanings(Rgb c, int alpha) {
+    Leanings lean = leanings(c);
+    for (int& hue : lean)
+        hue = hue * alpha / 255;
+    return lean;
+}
+
+// Pixels fainter than this show too little of their colour to matter: the
+// drawing is what shows from this alpha on, and its edge is where it meets
+// what does not.
 constexpr int SHOWN_ALPHA = 64;
-// An edge pixel is part of a fringe when it leans towards a hue by at least
-// MIN_LEANING and by FRINGE_MARGIN more than any pixel of the drawing 2 to 3
-// pixels further in (REFERENCE_NEAR to REFERENCE_FAR steps from the edge)
-// within REFERENCE_RADIUS of it.
+// An edge pixel is part of a fringe when, as it shows, it leans towards a hue
+// by at least MIN_LEANING and by FRINGE_MARGIN more than any pixel of the
+// drawing 2 to 3 pixels further in (REFERENCE_NEAR to REFERENCE_FAR steps from
+// the edge) within REFERENCE_RADIUS of it.
 constexpr int MIN_LEANING = 16;
 constexpr int FRINGE_MARGIN = 40;
 constexpr int REFERENCE_NEAR = 2;
@@ -202,18 +215,22 @@ struct Edge {
     std::vector<uchar> steps_inwards; // per pixel: 0 on the edge, NOT_REACHED beyond REFERENCE_FAR
 };
 
+// Whether (x, y) is on the drawing's edge: shown, next to a pixel that is
+// not. Only the outline of what shows counts, not every step of alpha: a
+// resampled stamp has alpha of 250 to 254 well inside its drawing, and a
+// drawing may have see-through parts, neither of which is an edge the key met.
 bool on_edge(const Pixels& pixels, int x, int y) {
-    if (pixels.alpha(x, y) == 0)
+    if (pixels.alpha(x, y) < SHOWN_ALPHA)
         return false;
     // A neighbour outside the image is not transparent: a drawing cut off by
     // the image's side has no alpha edge there.
-    return (x > 0 && pixels.alpha(x - 1, y) < 255) ||
-           (x + 1 < pixels.width && pixels.alpha(x + 1, y) < 255) ||
-           (y > 0 && pixels.alpha(x, y - 1) < 255) ||
-           (y + 1 < pixels.height && pixels.alpha(x, y + 1) < 255);
+    return (x > 0 && pixels.alpha(x - 1, y) < SHOWN_ALPHA) ||
+           (x + 1 < pixels.width && pixels.alpha(x + 1, y) < SHOWN_ALPHA) ||
+           (y > 0 && pixels.alpha(x, y - 1) < SHOWN_ALPHA) ||
+           (y + 1 < pixels.height && pixels.alpha(x, y + 1) < SHOWN_ALPHA);
 }
 
-// The edge pixels, and every visible pixel's distance from the edge in steps
+// The edge pixels, and every shown pixel's distance from the edge in steps
 // to any of its eight neighbours, up to REFERENCE_FAR.
 Edge find_edge(const Pixels& pixels) {
     const int w = pixels.width;
@@ -237,7 +254,7 @@ Edge find_edge(const Pixels& pixels) {
             for (int y = std::max(0, y0 - 1); y <= std::min(h - 1, y0 + 1); ++y) {
                 for (int x = std::max(0, x0 - 1); x <= std::min(w - 1, x0 + 1); ++x) {
                     uchar& steps = edge.steps_inwards[size_t(y) * size_t(w) + size_t(x)];
-                    if (steps == NOT_REACHED && pixels.alpha(x, y) != 0) {
+                    if (steps == NOT_REACHED && pixels.alpha(x, y) >= SHOWN_ALPHA) {
                         steps = uchar(step);
                         next.push_back(y * w + x);
                     }
@@ -249,8 +266,8 @@ Edge find_edge(const Pixels& pixels) {
     return edge;
 }
 
-// The most any pixel 2 to 3 steps in from the edge near (x0, y0) leans
-// towards each hue; false when there is none (a thin stroke).
+// The most any pixel 2 to 3 steps in from the edge near (x0, y0) leans, as it
+// shows, towards each hue; false when there is none (a thin stroke).
 bool reference_leanings(const Pixels& pixels, const Edge& edge, int x0, int y0, Leanings& most) {
     const int w = pixels.width;
     bool found = false;
@@ -262,7 +279,7 @@ bool reference_leanings(const Pixels& pixels, const Edge& edge, int x0, int y0, 
             const uchar steps = edge.steps_inwards[size_t(y) * size_t(w) + size_t(x)];
             if (steps < REFERENCE_NEAR || steps > REFERENCE_FAR)
                 continue;
-            const Leanings lean = leanings(pixels.rgb(x, y));
+            const Leanings lean = shown_leanings(pixels.rgb(x, y), pixels.alpha(x, y));
             for (size_t hue = 0; hue < lean.size(); ++hue)
                 most[hue] = std::max(most[hue], lean[hue]);
             found = true;
@@ -271,19 +288,27 @@ bool reference_leanings(const Pixels& pixels, const Edge& edge, int x0, int y0, 
     return found;
 }
 
-// The hue whose fringe an edge pixel of `colour` belongs to, -1 for none.
-int fringe_hue(Rgb colour, const Leanings& reference) {
-    const Leanings lean = leanings(colour);
+// The hue whose fringe an edge pixel that shows as `lean` belongs to, -1 for
+// none. The pixel must itself lean towards some hue by MIN_LEANING, and by
+// FRINGE_MARGIN more than the drawing further in; a darker or paler edge
+// leans nowhere. It is named by the hue it leans furthest towards beyond the
+// drawing: a red drawing's rim of green is olive, a little yellow but far
+// greener than the red.
+int fringe_hue(const Leanings& lean, const Leanings& reference) {
+    bool in_fringe = false;
     int hue = -1;
     int widest = FRINGE_MARGIN - 1;
     for (size_t h = 0; h < lean.size(); ++h) {
         const int margin = lean[h] - reference[h];
-        if (lean[h] >= MIN_LEANING && margin > widest) {
+        if (margin < FRINGE_MARGIN)
+            continue;
+        in_fringe = in_fringe || lean[h] >= MIN_LEANING;
+        if (margin > widest) {
             widest = margin;
             hue = int(h);
         }
     }
-    return hue;
+    return in_fringe ? hue : -1;
 }
 
 // The opaque part's bounding box: the smallest rectangle holding every pixel
@@ -379,10 +404,11 @@ std::optional<Finding> fringe_finding(const QImage& rgba) {
         const int x = at % w;
         const int y = at / w;
         Leanings reference;
-        if (pixels.alpha(x, y) < SHOWN_ALPHA || !reference_leanings(pixels, edge, x, y, reference))
+        if (!reference_leanings(pixels, edge, x, y, reference))
             continue;
         ++compared;
-        if (const int hue = fringe_hue(pixels.rgb(x, y), reference); hue >= 0)
+        const Leanings lean = shown_leanings(pixels.rgb(x, y), pixels.alpha(x, y));
+        if (const int hue = fringe_hue(lean, reference); hue >= 0)
             ++in_fringe[size_t(hue)];
     }
     const auto most = std::max_element(in_fringe.begin(), in_fringe.end());

@@ -19,10 +19,11 @@
 // from that side, when they make up much of the outline.
 std::optional<Finding> background_finding(const QImage& rgba);
 
-// Warns when much of the drawing's edge (the visible pixels next to a
-// transparent or partly transparent one) leans markedly further towards one
-// of green, magenta, blue, yellow, red or cyan than the drawing 2 to 3 pixels
-// further in: the rim a key colour leaves when it was blended into the
-// drawing's anti-aliased outline. A drawing that is that colour to its edge,
-// or that has an outline of it, has the same colour further in.
+// Warns when much of the drawing's edge (the pixels that show, from alpha 64
+// on, next to one that does not) leans markedly further towards one of green,
+// magenta, blue, yellow, red or cyan than the drawing 2 to 3 pixels further
+// in, each pixel taken as it shows over a grey background: the rim a key
+// colour leaves when it was blended into the drawing's anti-aliased outline.
+// A drawing that is that colour to its edge, or that has an outline of it,
+// has the same colour further in.
 std::optional<Finding> fringe_finding(const QImage& rgba);

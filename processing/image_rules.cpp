@@ -1,6 +1,7 @@
 #include "image_rules.h"
 
 #include "background_rules.h"
+#include "hole_rule.h"
 #include "store_rules.h"
 
 #include <QImage>
@@ -19,7 +20,7 @@ const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
 // A picture this large has failed its size rule already; its pixels are not
 // decoded, which keeps a small file that claims a huge picture harmless.
 constexpr qint64 MAX_DECODED_PIXELS = qint64(4096) * 4096;
-// The rules on what keying left (background_rules.h) look at pictures up to
+// The rules on what keying left (background_rules.h, hole_rule.h) look at pictures up to
 // this size, several times a sticker's; a larger one has failed its size rule,
 // and its pixels would only take time.
 constexpr qint64 MAX_KEYING_CHECK_PIXELS = qint64(1024) * 1024;
@@ -184,6 +185,7 @@ QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, Image
     if (qint64(rgba.width()) * rgba.height() <= MAX_KEYING_CHECK_PIXELS) {
         add(background_finding(rgba));
         add(fringe_finding(rgba));
+        add(hole_finding(rgba));
     }
     if (role == ImageRole::Sticker)
         add(margin_finding(rgba));

@@ -35,6 +35,8 @@ const QSize SMALL_CELL(40, 40);
 // Cells for packages that are checked: small enough to land unscaled, large
 // enough that tab.png still shows the drawing's shape.
 const QSize CHECKED_CELL(100, 100);
+// Cells a quarter larger than the stamp canvas: the CLI makes them smaller.
+const QSize LARGE_CELL(462, 400);
 const QSize CANVAS(370, 320);
 
 QString stamp_name(int number) {
@@ -96,6 +98,39 @@ QString opaque_border_pixel(const QImage& image) {
         }
     }
     return {};
+}
+
+// A sheet of rows x cols cells of `background`, each with an anti-aliased
+// disc of `fill` in an `outline` 4 pixels wide, half a cell across.
+QImage outlined_disc_sheet(QSize cell, int rows, int cols, QColor background, QColor fill,
+                           QColor outline) {
+    QImage sheet(cell.width() * cols, cell.height() * rows, QImage::Format_RGB32);
+    sheet.fill(background);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(outline, 4));
+    painter.setBrush(fill);
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            painter.drawEllipse(QRectF(col * cell.width() + cell.width() / 4.0,
+                                       row * cell.height() + cell.height() / 4.0,
+                                       cell.width() / 2.0, cell.height() / 2.0));
+        }
+    }
+    return sheet;
+}
+
+// The findings of one line of the check's output, "NAME: FAIL ...; WARN ...",
+// when it names `name`.
+QStringList line_findings(const QString& line, const QString& name) {
+    const QString prefix = name + QStringLiteral(": ");
+    if (!line.startsWith(prefix))
+        return {QStringLiteral("(another file) ") + line};
+    const QString rest = line.mid(prefix.size());
+    if (rest == QStringLiteral("OK"))
+        return {};
+    static const QRegularExpression SEPARATOR(QStringLiteral("; (?=(WARN|FAIL) )"));
+    return rest.split(SEPARATOR);
 }
 
 // Where a cell of `cell` pixels lands on the stamp canvas: unscaled, centred.
@@ -206,7 +241,8 @@ void CliPackageTest::help_names_zip_check_and_auto() {
     const QString check_text = check_help.out_lines.join(u'\n');
     for (const QString& words :
          {QStringLiteral("the background removed"), QStringLiteral("no rim of the key colour"),
-          QStringLiteral("(try --clean-edges)")})
+          QStringLiteral("(try --clean-edges)"),
+          QStringLiteral("no inside of a drawing made transparent")})
         QVERIFY2(check_text.contains(words), qPrintable(words));
 }
 
@@ -465,45 +501,72 @@ void CliPackageTest::check_bad_usage() {
 }
 
 void CliPackageTest::check_what_keying_left_data() {
-    QTest::addColumn<bool>("antialiased"); // the sheet's drawings
+    QTest::addColumn<QImage>("sheet");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("exit_code");
-    QTest::addColumn<QString>("stamp_finding");   // how every stamp's line goes on; empty: OK
-    QTest::addColumn<QString>("picture_finding"); // the same for main.png and tab.png
+    // The beginnings of every stamp's findings, in order; none: OK.
+    QTest::addColumn<QStringList>("stamp_findings");
+    QTest::addColumn<QStringList>("main_findings"); // the same for main.png
+    QTest::addColumn<QStringList>("tab_findings");  // and for tab.png
     QTest::addColumn<QString>("summary");
 
-    const QString left_in = QStringLiteral(
-        "FAIL the background was not removed: opaque (0, 255, 0) runs along the drawing's edges (");
+    const QImage hard = disc_sheet(CHECKED_CELL, 3, 3, PURE_GREEN, DRAWING_RED, false);
+    const QImage soft = disc_sheet(CHECKED_CELL, 3, 3, PURE_GREEN, DRAWING_RED, true);
+    // Cells larger than a sticker, made smaller as most sheets' are.
+    const QImage large = disc_sheet(LARGE_CELL, 3, 3, PURE_GREEN, DRAWING_RED, true);
+    // Discs whose fill is within the key's tolerance of it, in a dark outline.
+    const QImage green_fill =
+        outlined_disc_sheet(LARGE_CELL, 3, 3, PURE_GREEN, QColor(15, 235, 25), QColor(30, 20, 20));
+    const QStringList left_in{QStringLiteral("FAIL the background was not removed: opaque (0, 255, "
+                                             "0) runs along the drawing's edges (")};
+    const QStringList rim{QStringLiteral("WARN a green fringe along the drawing's edge (")};
+    const QStringList inside{QStringLiteral("WARN the inside of the drawing is transparent (")};
+    const QStringList ok;
+
     QTest::newRow("no key: the background stays")
-        << false << QStringList{"--no-key"} << 1 << left_in << left_in
+        << hard << QStringList{"--no-key"} << 1 << left_in << left_in << left_in
         << "summary: 8 stickers, 10 files checked; 10 failures, 0 warnings";
     QTest::newRow("default key: clean")
-        << false << QStringList{} << 0 << QString() << QString()
+        << hard << QStringList{} << 0 << ok << ok << ok
         << "summary: 8 stickers, 10 files checked; 0 failures, 0 warnings";
     // The rim where the drawings were anti-aliased into the green is outside
-    // the key's tolerance; main.png and tab.png shrink it into the drawing.
+    // the key's tolerance. main.png still shows it; tab.png shrinks it into
+    // the drawing.
     QTest::newRow("default key: a green rim stays")
-        << true << QStringList{} << 0 << "WARN a green fringe along the drawing's edge ("
-        << QString() << "summary: 8 stickers, 10 files checked; 0 failures, 8 warnings";
+        << soft << QStringList{} << 0 << rim << rim << ok
+        << "summary: 8 stickers, 10 files checked; 0 failures, 9 warnings";
     // Clean edges unmixes the green from the rim.
     QTest::newRow("clean edges: no green rim")
-        << true << QStringList{"--clean-edges"} << 0 << QString() << QString()
+        << soft << QStringList{"--clean-edges"} << 0 << ok << ok << ok
         << "summary: 8 stickers, 10 files checked; 0 failures, 0 warnings";
+    // Made smaller, the rim is softer and the drawing's alpha dips just below
+    // 255 here and there; the rim still shows all round.
+    QTest::newRow("larger cells, default key: a green rim stays")
+        << large << QStringList{} << 0 << rim << rim << ok
+        << "summary: 8 stickers, 10 files checked; 0 failures, 9 warnings";
+    QTest::newRow("larger cells, clean edges: no green rim")
+        << large << QStringList{"--clean-edges"} << 0 << ok << ok << ok
+        << "summary: 8 stickers, 10 files checked; 0 failures, 0 warnings";
+    // The key takes the fill and leaves the outline, with a rim on both sides.
+    QTest::newRow("default key: the fill goes with the key")
+        << green_fill << QStringList{} << 0 << rim + inside << inside << inside
+        << "summary: 8 stickers, 10 files checked; 0 failures, 18 warnings";
 }
 
 // A package the CLI made from a green sheet, held against the rules on what
-// the keying left: every file's line says the same.
+// the keying left: every stamp's line says the same, and so does each of
+// main.png's and tab.png's.
 void CliPackageTest::check_what_keying_left() {
-    QFETCH(bool, antialiased);
+    QFETCH(QImage, sheet);
     QFETCH(QStringList, options);
     QFETCH(int, exit_code);
-    QFETCH(QString, stamp_finding);
-    QFETCH(QString, picture_finding);
+    QFETCH(QStringList, stamp_findings);
+    QFETCH(QStringList, main_findings);
+    QFETCH(QStringList, tab_findings);
     QFETCH(QString, summary);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    save(disc_sheet(CHECKED_CELL, 3, 3, PURE_GREEN, DRAWING_RED, antialiased),
-         dir.filePath(QStringLiteral("s.png")));
+    save(sheet, dir.filePath(QStringLiteral("s.png")));
     const CliRun make =
         run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg") << QStringLiteral("s.png"),
                 dir.path());
@@ -518,12 +581,14 @@ void CliPackageTest::check_what_keying_left() {
     names << QStringLiteral("main.png") << QStringLiteral("tab.png") << QStringLiteral("pkg");
     QCOMPARE(run.out_lines.size(), names.size() + 1);
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString finding = i < 8 ? stamp_finding : i < 10 ? picture_finding : QString();
-        const QString line = run.out_lines[i];
-        if (finding.isEmpty())
-            QCOMPARE(line, names[i] + QStringLiteral(": OK"));
-        else
-            QVERIFY2(line.startsWith(names[i] + QStringLiteral(": ") + finding), qPrintable(line));
+        const QStringList expected = i < 8    ? stamp_findings
+                                     : i == 8 ? main_findings
+                                     : i == 9 ? tab_findings
+                                              : QStringList();
+        const QStringList findings = line_findings(run.out_lines[i], names[i]);
+        QVERIFY2(findings.size() == expected.size(), qPrintable(run.out_lines[i]));
+        for (qsizetype f = 0; f < findings.size(); ++f)
+            QVERIFY2(findings[f].startsWith(expected[f]), qPrintable(run.out_lines[i]));
     }
     QCOMPARE(run.out_lines.last(), summary);
 }

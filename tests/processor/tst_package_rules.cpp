@@ -117,6 +117,13 @@ QString background_left_pattern(const QString& colour) {
            QStringLiteral("\\d+") + exactly(QStringLiteral("% of its outline)"));
 }
 
+QString inside_pattern() {
+    return exactly(QStringLiteral("WARN the inside of the drawing is transparent (a hole ")) +
+           QStringLiteral("\\d+\\.\\d") +
+           exactly(QStringLiteral(" times the area of the drawing round it); its fill may have "
+                                  "been taken for the key colour"));
+}
+
 QString fringe_pattern(const QString& hue) {
     return exactly(QStringLiteral("WARN a %1 fringe along the drawing's edge (").arg(hue)) +
            QStringLiteral("\\d+") +
@@ -173,6 +180,38 @@ QImage keyed_from_right_of(const QImage& picture, QColor key, int x) {
     return mixed;
 }
 
+// A canvas 5/4 the size of a sticker, for a cell the CLI makes smaller.
+const QSize LARGER(STICKER * 5 / 4);
+
+// `picture` on a canvas of LARGER size, made a sticker as the CLI
+// fits a larger cell: resampling softens the edge and leaves alpha just
+// below 255 here and there inside the drawing.
+QImage made_smaller(const QImage& picture) {
+    return LineStampProcessor().fit_to_size(picture, STICKER.width(), STICKER.height());
+}
+
+// A ring round `centre`: a disc of `outer` radius with a hole of `inner`
+// radius showing what lies behind it.
+QPainterPath ring_path(QPointF centre, qreal outer, qreal inner) {
+    QPainterPath path;
+    path.addEllipse(centre, outer, outer);
+    path.addEllipse(centre, inner, inner);
+    return path;
+}
+
+// A face: `skin` in a dark outline, with two eyes and a mouth drawn on it.
+QImage face_on(QColor skin) {
+    QImage img = painted(STICKER, ellipse_path(QRectF(CELL)), skin, QColor(40, 30, 30), 3);
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 30, 30));
+    painter.drawEllipse(QPointF(135, 130), 16, 20);
+    painter.drawEllipse(QPointF(235, 130), 16, 20);
+    painter.drawRoundedRect(QRectF(140, 200, 90, 18), 9, 9);
+    return img;
+}
+
 QImage as_main(const QImage& sticker) {
     return LineStampProcessor().fit_to_size(sticker, 240, 240);
 }
@@ -194,6 +233,8 @@ private slots:
     void background_left_in();
     void key_colour_fringe_data();
     void key_colour_fringe();
+    void transparent_inside_data();
+    void transparent_inside();
     void folder_data();
     void folder();
     void folder_with_special_files();
@@ -426,17 +467,38 @@ void PackageRulesTest::key_colour_fringe_data() {
     QTest::newRow("outlined face keyed off magenta")
         << keyed_from(face, QColor(255, 0, 255)) << sticker
         << QStringList{fringe_pattern("magenta")};
+    // A larger cell made smaller, as most sheets' are: resampling leaves alpha
+    // just below 255 inside the drawing and softens the rim, which still
+    // shows all round.
+    const QPainterPath larger_ellipse =
+        ellipse_path(QRectF(CELL.topLeft() * 5 / 4, CELL.size() * 5 / 4));
+    const QPainterPath larger_blob = blob_path(QPointF(185, 160) * 5 / 4, 130 * 5 / 4);
+    QTest::newRow("red drawing keyed off green, made smaller")
+        << made_smaller(keyed_from(painted(LARGER, larger_ellipse, INK), PURE_GREEN)) << sticker
+        << QStringList{fringe_pattern("green")};
+    QTest::newRow("outlined face keyed off green, made smaller")
+        << made_smaller(
+               keyed_from(painted(LARGER, larger_ellipse, YELLOW, OUTLINE_RED, 5), PURE_GREEN))
+        << sticker << QStringList{fringe_pattern("green")};
+    QTest::newRow("main.png of a drawing keyed off green")
+        << as_main(keyed_from(painted(STICKER, blob, QColor(60, 120, 220)), PURE_GREEN))
+        << int(ImageRole::Main) << QStringList{fringe_pattern("green")};
 
     const QStringList none;
     // A short stretch of rim is a detail, not what the keying did.
     QTest::newRow("short stretch of green rim")
-        << keyed_from_right_of(painted(STICKER, cell_ellipse, INK), PURE_GREEN, CELL.right() - 40)
+        << keyed_from_right_of(painted(STICKER, cell_ellipse, INK), PURE_GREEN, CELL.right() - 20)
         << sticker << none;
     QTest::newRow("green frog, green to its edge")
         << painted(STICKER, cell_ellipse, QColor(70, 170, 60)) << sticker << none;
     QTest::newRow("green frog in a darker green outline")
         << painted(STICKER, blob, QColor(90, 200, 70), QColor(30, 110, 40), 4) << sticker << none;
     QTest::newRow("cleanly anti-aliased edge") << painted(STICKER, blob, INK) << sticker << none;
+    QTest::newRow("cleanly anti-aliased edge, made smaller")
+        << made_smaller(painted(LARGER, larger_ellipse, INK)) << sticker << none;
+    QTest::newRow("green frog, clean edge, made smaller")
+        << made_smaller(painted(LARGER, larger_blob, QColor(90, 200, 70), QColor(30, 110, 40), 4))
+        << sticker << none;
     // The outline is red all along the edge, and so is the drawing 2 to 3
     // pixels in from it.
     QTest::newRow("red outline on a yellow face") << face << sticker << none;
@@ -445,6 +507,54 @@ void PackageRulesTest::key_colour_fringe_data() {
 }
 
 void PackageRulesTest::key_colour_fringe() {
+    check_keying_row();
+}
+
+void PackageRulesTest::transparent_inside_data() {
+    add_keying_columns();
+    const int sticker = int(ImageRole::Sticker);
+    const QPainterPath blob = blob_path(QPointF(185, 160), 130);
+    // A fill within the key's tolerance of pure green goes with the key,
+    // leaving the outline (and the green rim the key leaves on both its sides).
+    const QImage outline_left =
+        keyed_from(painted(STICKER, blob, QColor(10, 240, 20), Qt::black, 4), PURE_GREEN);
+    const QColor skin(240, 200, 160);
+
+    QTest::newRow("green fill keyed away, outline left")
+        << outline_left << sticker << QStringList{fringe_pattern("green"), inside_pattern()};
+    // Keyed with a colour close to the skin's: the eyes and mouth float in
+    // the hole, apart from the outline.
+    QTest::newRow("face whose skin was keyed away")
+        << keyed(face_on(skin), skin.red(), skin.green(), skin.blue()) << sticker
+        << QStringList{inside_pattern()};
+    QTest::newRow("main.png of a fill keyed away")
+        << as_main(outline_left) << int(ImageRole::Main)
+        << QStringList{fringe_pattern("green"), inside_pattern()};
+    QTest::newRow("tab.png of a fill keyed away")
+        << as_tab(outline_left) << int(ImageRole::Tab) << QStringList{inside_pattern()};
+
+    const QStringList none;
+    QTest::newRow("face with its skin") << face_on(skin) << sticker << none;
+    // A ring shows the background through a real hole, smaller than its band
+    // or about as large.
+    QTest::newRow("thick ring") << painted(STICKER, ring_path(QPointF(185, 160), 120, 50), YELLOW,
+                                           Qt::black, 3)
+                                << sticker << none;
+    QTest::newRow("ring whose hole is as large as its band")
+        << painted(STICKER, ring_path(QPointF(185, 160), 120, 85), YELLOW, Qt::black, 3) << sticker
+        << none;
+    // An outline alone, with nothing inside it, is what a fill keyed away
+    // leaves; round a hole too small to see it is a detail (a loop of a
+    // letter, the gap between two strokes).
+    QTest::newRow("outline alone")
+        << painted(STICKER, ellipse_path(QRectF(85, 60, 200, 200)), Qt::transparent, Qt::black, 1)
+        << sticker << QStringList{inside_pattern()};
+    QTest::newRow("outline alone round a hole too small to see")
+        << painted(STICKER, ellipse_path(QRectF(172, 147, 26, 26)), Qt::transparent, Qt::black, 0.5)
+        << sticker << none;
+}
+
+void PackageRulesTest::transparent_inside() {
     check_keying_row();
 }
 
