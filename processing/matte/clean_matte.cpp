@@ -59,8 +59,13 @@ constexpr float COLOUR_STEP_BASE = 28.0f;
 // GREY_BASE levels plus GREY_NOISE times the background's colour noise.
 constexpr float GREY_BASE = 4.0f;
 constexpr float GREY_NOISE = 2.0f;
-// The darkest grey a shadow may be made of, in levels.
+// The lightest grey a shadow may be made of, and the darkest of glass or a
+// glow, in levels.
 constexpr float SHADOW_LEVEL = 48.0f;
+constexpr float GLASS_LEVEL = 150.0f;
+// Glass lets most of the key through; a highlight on paint, as light, does
+// not.
+constexpr float GLASS_OPACITY = 0.6f;
 // Past this opacity a soft region only takes pixels whose colour, unmixed as
 // neutral art would be, is nearly grey: shadows, glows, smoke and glass are,
 // while green art (which holds some key as well) unmixes to a strong colour.
@@ -611,13 +616,16 @@ private:
                 }
             }
             grow(state_, w_, h_, SOFT, stack, [&](int i, int j) {
-                return soft_step(i, j) && !(from_holes && shadow_over_key(j));
+                return soft_step(i, j, !from_holes) && !(from_holes && shadow_over_key(j));
             });
         }
     }
 
     // Whether a soft region grows from pixel `i` into its neighbour `j`.
-    bool soft_step(int i, int j) const {
+    // `outside`: the region grows from the background outside the drawing,
+    // where glass may stand against it; inside, solid art encloses what a
+    // step leads to, and light grey there is a highlight on paint.
+    bool soft_step(int i, int j, bool outside) const {
         const float opaque = 1.0f - t_.fg;
         // Opacity alone cannot tell a shadow at half strength from green art
         // beside it; the colour itself changes gradually within a shadow too.
@@ -625,7 +633,7 @@ private:
         const float slope_min = SLOPE_BASE + SLOPE_NOISE * t_.sigma;
         const float to = opacity(size_t(j));
         if (to >= opaque || kept(size_t(j)) || dark_key_paint(j) || steepest_step(j) > t_.smooth ||
-            step_edge(j))
+            step_edge(j, outside))
             return false;
         const uchar* a = pixel(size_t(i));
         const uchar* b = pixel(size_t(j));
@@ -677,7 +685,15 @@ private:
     // colour as much as noise) and dark. Shadows may be steep; a lighter
     // grey over the key with a step at its edge is dark green paint as much
     // as smoke, and paint is what a step says.
-    bool shadow_over_key(int i) const {
+    bool shadow_over_key(int i) const { return grey_over_key(i, false); }
+
+    // Whether pixel `i` is the key under light grey or white glass or a
+    // glow: as grey as noise allows, light, and letting most of the key
+    // through. Dark green paint over a dull key can be as grey, but lies
+    // between a shadow and glass.
+    bool glass_over_key(int i) const { return grey_over_key(i, true); }
+
+    bool grey_over_key(int i, bool light) const {
         int x, y;
         coordinates_.of(i, x, y);
         float k[4];
@@ -691,17 +707,25 @@ private:
             hi = std::max(hi, left);
         }
         const float noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
-        return hi - lo <= noise && hi <= a * SHADOW_LEVEL + noise;
+        if (hi - lo > noise)
+            return false;
+        if (light)
+            return a <= GLASS_OPACITY && lo >= a * GLASS_LEVEL - noise;
+        return hi <= a * SHADOW_LEVEL + noise;
     }
 
-    // Whether pixel `i` lies on a step of opacity, in any of four directions: the mean
+    // Whether pixel `i` lies on a step, in any of four directions: the mean
     // opacity of the STEP_REACH pixels on one side and on the other differ
-    // by t_.step or more.
-    // A step whose opaque side is the key darkened is a steep shadow rather
-    // than the edge of paint, and does not count. A glow's steep ring is
-    // not told from paint so: light-green paint over a dull key is the key
-    // lightened as much.
-    bool step_edge(int i) const {
+    // by t_.step or more, or their mean colour by the colour step (paint as
+    // light as the key lightened, light green over a dull key, steps in
+    // colour rather than opacity). Paint levels off behind its edge; where
+    // the far side keeps changing the same way, it is a glow. A step whose
+    // far side is the key under black is a steep shadow, and with `glass`,
+    // one whose far side is the key under light grey letting most of it
+    // through is glass, rather than the edge of paint. A glow's steep ring
+    // with a flat colour behind it is not told from paint so: light-green
+    // paint over a dull key is the key lightened as much.
+    bool step_edge(int i, bool glass) const {
         int x, y;
         coordinates_.of(i, x, y);
         const float colour_step = COLOUR_STEP_BASE + STEP_NOISE * field_->colour_noise() *
@@ -764,7 +788,8 @@ private:
                 if (in_opacity ? more * 2.0f >= std::abs(rise) : more_rgb * 2.0f >= colour_rise)
                     return false;
             }
-            return !shadow_over_key(side > 0 ? last_after : last_before);
+            const int far = side > 0 ? last_after : last_before;
+            return !shadow_over_key(far) && !(glass && glass_over_key(far));
         };
         return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
     }
