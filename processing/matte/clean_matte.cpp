@@ -415,12 +415,8 @@ private:
             const float* kg = kr + w_;
             const float* kb = kg + w_;
             axis_.excess_row(p, w_, excess.data());
-            for (int x = 0; x < w_; ++x) {
-                const float v =
-                    std::clamp((1.0f - excess[size_t(x)] * inverse[size_t(x)]) * OPACITY_ONE,
-                               -float(OPACITY_MAX), float(OPACITY_MAX));
-                out[x] = qint16(v + (v >= 0.0f ? 0.5f : -0.5f));
-            }
+            for (int x = 0; x < w_; ++x)
+                out[x] = to_fixed(1.0f - excess[size_t(x)] * inverse[size_t(x)]);
             for (int x = 0; x < w_; ++x, p += 4) {
                 const float far =
                     std::max(std::max(std::abs(float(p[0]) - kr[x]), std::abs(float(p[1]) - kg[x])),

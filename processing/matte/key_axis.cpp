@@ -49,12 +49,6 @@ void KeyAxis::excess_row(const uchar* rgba, int n, float* out) const {
             out[x] = achromatic_excess(rgba[0], rgba[1], rgba[2]);
         return;
     }
-    const float h0 = skip_high_[0], h1 = skip_high_[1], h2 = skip_high_[2];
-    const float l0 = skip_low_[0], l1 = skip_low_[1], l2 = skip_low_[2];
-    for (int x = 0; x < n; ++x, rgba += 4) {
-        const float r = rgba[0], g = rgba[1], b = rgba[2];
-        const float high = std::min(std::min(r + h0, g + h1), b + h2);
-        const float low = std::max(std::max(r - l0, g - l1), b - l2);
-        out[x] = high - std::max(low, 0.0f);
-    }
+    for (int x = 0; x < n; ++x, rgba += 4)
+        out[x] = chromatic_excess(rgba[0], rgba[1], rgba[2]);
 }

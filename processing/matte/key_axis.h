@@ -28,12 +28,7 @@ public:
     // The excess of a colour, or for an achromatic key the negated distance
     // from it scaled so that the key is at ACHROMATIC_REACH.
     float excess(float r, float g, float b) const {
-        if (!chromatic_)
-            return achromatic_excess(r, g, b);
-        // Channels outside a set are moved out of the way of min and max.
-        const float high = std::min({r + skip_high_[0], g + skip_high_[1], b + skip_high_[2]});
-        const float low = std::max({r - skip_low_[0], g - skip_low_[1], b - skip_low_[2]});
-        return high - std::max(low, 0.0f);
+        return chromatic_ ? chromatic_excess(r, g, b) : achromatic_excess(r, g, b);
     }
 
     // 1 - excess(colour) / excess(key): 0 on the key, 1 for neutral art laid
@@ -51,6 +46,7 @@ public:
     // The smallest of a colour's channels in the key's high set: how bright
     // it is in the key's own direction.
     float high_level(float r, float g, float b) const {
+        // Channels outside the set are moved out of the way of min.
         return std::min({r + skip_high_[0], g + skip_high_[1], b + skip_high_[2]});
     }
 
@@ -62,6 +58,10 @@ public:
     static constexpr float ACHROMATIC_REACH = 96.0f;
 
 private:
+    float chromatic_excess(float r, float g, float b) const {
+        const float low = std::max({r - skip_low_[0], g - skip_low_[1], b - skip_low_[2]});
+        return high_level(r, g, b) - std::max(low, 0.0f);
+    }
     float achromatic_excess(float r, float g, float b) const;
 
     bool high_[3] = {false, false, false};

@@ -156,15 +156,21 @@ float KeyField::value(const Surface& s, double x, double y) const {
     return float(std::clamp(v, 0.0, 255.0));
 }
 
-void KeyField::inverse_excess_row(int y, float* out) const {
+KeyField::RowTerms KeyField::row_terms(int y) const {
     const double fy = y * scale_y_ - 1.0;
-    float a[3], b[3], c[3];
+    RowTerms t;
     for (int ch = 0; ch < 3; ++ch) {
         const Surface& s = channels_[size_t(ch)];
-        a[ch] = float(s[0] + s[2] * fy + s[5] * fy * fy);
-        b[ch] = float(s[1] + s[4] * fy);
-        c[ch] = float(s[3]);
+        t.a[ch] = float(s[0] + s[2] * fy + s[5] * fy * fy);
+        t.b[ch] = float(s[1] + s[4] * fy);
+        t.c[ch] = float(s[3]);
     }
+    return t;
+}
+
+void KeyField::inverse_excess_row(int y, float* out) const {
+    const RowTerms t = row_terms(y);
+    const float *a = t.a, *b = t.b, *c = t.c;
     const float sx = float(scale_x_);
     const auto inverse_at = [&](int x) {
         const float fx = float(x) * sx - 1.0f;
@@ -188,17 +194,13 @@ void KeyField::inverse_excess_row(int y, float* out) const {
 }
 
 void KeyField::colour_row(int y, float* out) const {
-    const double fy = y * scale_y_ - 1.0;
+    const RowTerms t = row_terms(y);
+    const float sx = float(scale_x_);
     for (int ch = 0; ch < 3; ++ch) {
-        const Surface& s = channels_[size_t(ch)];
-        const float a = float(s[0] + s[2] * fy + s[5] * fy * fy);
-        const float b = float(s[1] + s[4] * fy);
-        const float c = float(s[3]);
-        const float sx = float(scale_x_);
         float* plane = out + size_t(ch) * size_t(width_);
         for (int x = 0; x < width_; ++x) {
             const float fx = float(x) * sx - 1.0f;
-            plane[x] = std::clamp(a + fx * (b + c * fx), 0.0f, 255.0f);
+            plane[x] = std::clamp(t.a[ch] + fx * (t.b[ch] + t.c[ch] * fx), 0.0f, 255.0f);
         }
     }
 }

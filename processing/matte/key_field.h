@@ -43,6 +43,12 @@ private:
     using Surface = std::array<double, TERMS>;
 
     float value(const Surface& s, double x, double y) const;
+    // The surfaces along row `y` as polynomials in x, a + x (b + c x), one
+    // a channel.
+    struct RowTerms {
+        float a[3], b[3], c[3];
+    };
+    RowTerms row_terms(int y) const;
 
     const KeyAxis& axis_;
     double scale_x_ = 1.0;

@@ -100,26 +100,6 @@ QString opaque_border_pixel(const QImage& image) {
     return {};
 }
 
-// A sheet of rows x cols cells of `background`, each with an anti-aliased
-// disc of `fill` in an `outline` 4 pixels wide, half a cell across.
-QImage outlined_disc_sheet(QSize cell, int rows, int cols, QColor background, QColor fill,
-                           QColor outline) {
-    QImage sheet(cell.width() * cols, cell.height() * rows, QImage::Format_RGB32);
-    sheet.fill(background);
-    QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(outline, 4));
-    painter.setBrush(fill);
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            painter.drawEllipse(QRectF(col * cell.width() + cell.width() / 4.0,
-                                       row * cell.height() + cell.height() / 4.0,
-                                       cell.width() / 2.0, cell.height() / 2.0));
-        }
-    }
-    return sheet;
-}
-
 // The findings of one line of the check's output, "NAME: FAIL ...; WARN ...",
 // when it names `name`.
 QStringList line_findings(const QString& line, const QString& name) {
@@ -515,8 +495,8 @@ void CliPackageTest::check_what_keying_left_data() {
     // Cells larger than a sticker, made smaller as most sheets' are.
     const QImage large = disc_sheet(LARGE_CELL, 3, 3, PURE_GREEN, DRAWING_RED, true);
     // Discs whose fill is within the key's tolerance of it, in a dark outline.
-    const QImage green_fill =
-        outlined_disc_sheet(LARGE_CELL, 3, 3, PURE_GREEN, QColor(15, 235, 25), QColor(30, 20, 20));
+    const QImage green_fill = disc_sheet(LARGE_CELL, 3, 3, PURE_GREEN, QColor(15, 235, 25), true,
+                                         QPen(QColor(30, 20, 20), 4));
     const QStringList left_in{QStringLiteral("FAIL the background was not removed: opaque (0, 255, "
                                              "0) runs along the drawing's edges (")};
     const QStringList rim{QStringLiteral("WARN a green fringe along the drawing's edge (")};

@@ -145,14 +145,14 @@ inline QByteArray padded_png(const QByteArray& png_bytes, qsizetype total) {
 // A sheet of rows x cols cells of `cell` pixels on `background`, with an `ink`
 // disc half a cell across in the middle of each: with hard edges, which key
 // off cleanly, or anti-aliased into the background, which leaves a rim of
-// mixed colours.
+// mixed colours; drawn round with `outline` when one is given.
 inline QImage disc_sheet(QSize cell, int rows, int cols, QColor background, QColor ink,
-                         bool antialiased) {
+                         bool antialiased, QPen outline = Qt::NoPen) {
     QImage sheet(cell.width() * cols, cell.height() * rows, QImage::Format_RGB32);
     sheet.fill(background);
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(outline);
     painter.setBrush(ink);
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols; ++col) {
