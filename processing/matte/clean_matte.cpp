@@ -80,6 +80,20 @@ constexpr float SLOPE_NOISE = 4.0f;
 // A channel of the key with less room than this towards 0 or 255 does not
 // measure a coloured glow.
 constexpr float MIN_ROOM = 32.0f;
+// At the background outside, a step of RIM_STEP times the background's own
+// opacity threshold.
+constexpr float RIM_STEP = 2.0f;
+// Paint rises from the background at once: over three pixels its colour
+// leaves the background by at least this share of its distance three pixels
+// in. A glow or shadow fades in, its tail rising as an exponential does or
+// faster, by a third of that at most.
+constexpr float JUMP_SHARE = 0.6f;
+// Such a jump is paint rather than a hard-edged see-through layer (a star's
+// glow cut to its shape) where no layer over the key explains the colour
+// behind it at less than JUMP_LAYER alpha; channels within LAYER_NOISE times
+// the background's colour noise of the key's say nothing.
+constexpr float JUMP_LAYER = 0.5f;
+constexpr float LAYER_NOISE = 3.0f;
 // Anti-aliased edges span this many pixels on either side of the background;
 // partly keyed pixels joined to it count as edge up to EDGE_DEPTH pixels in.
 constexpr int EDGE_REACH = 2;
@@ -730,6 +744,7 @@ private:
             float before = 0.0f, after = 0.0f;
             float before_rgb[3] = {0, 0, 0}, after_rgb[3] = {0, 0, 0};
             int nb = 0, na = 0, last_before = -1, last_after = -1;
+            int bg_before = 0, bg_after = 0;
             const auto add = [&](int j, float& sum, float* rgb, int& n) {
                 sum += std::max(opacity(size_t(j)), 0.0f);
                 const uchar* p = pixel(size_t(j));
@@ -742,10 +757,12 @@ private:
                 if (bx >= 0 && by >= 0 && by < h_ && bx < w_) {
                     last_before = by * w_ + bx;
                     add(last_before, before, before_rgb, nb);
+                    bg_before += state_[size_t(last_before)] == BACKGROUND;
                 }
                 if (ax >= 0 && ay >= 0 && ax < w_ && ay < h_) {
                     last_after = ay * w_ + ax;
                     add(last_after, after, after_rgb, na);
+                    bg_after += state_[size_t(last_after)] == BACKGROUND;
                 }
             }
             if (nb == 0 || na == 0)
@@ -755,11 +772,20 @@ private:
             for (int c = 0; c < 3; ++c)
                 colour_rise = std::max(
                     colour_rise, std::abs(after_rgb[c] / float(na) - before_rgb[c] / float(nb)));
-            const bool in_opacity = std::abs(rise) >= t_.step;
-            if (!in_opacity && colour_rise < colour_step)
+            // Right at the background outside (two of the pixels on one
+            // side are background, none on the other), a step counts from
+            // a lower rise: a shadow or glow begins there as faintly as the
+            // background ends, and what steps up from it and levels off is
+            // paint, however dark (a tree's dark tiers are the key under a
+            // shadow by colour).
+            const bool rim =
+                std::min(bg_before, bg_after) == 0 && std::max(bg_before, bg_after) >= 2;
+            const bool in_opacity = std::abs(rise) >= (rim ? RIM_STEP * t_.bg : t_.step);
+            if (!in_opacity && colour_rise < (rim ? colour_reach_ : colour_step))
                 return false;
             // Paint levels off behind its edge; a glow keeps changing.
-            const int side = in_opacity ? (rise > 0.0f ? 1 : -1)
+            const int side = rim          ? (bg_before > 0 ? 1 : -1)
+                             : in_opacity ? (rise > 0.0f ? 1 : -1)
                              : (after_rgb[0] + after_rgb[1] + after_rgb[2]) / float(na) >
                                      (before_rgb[0] + before_rgb[1] + before_rgb[2]) / float(nb)
                                  ? 1
@@ -785,9 +811,85 @@ private:
                     return false;
             }
             const int far = side > 0 ? last_after : last_before;
-            return !shadow_over_key(far) && !(glass && glass_over_key(far));
+            return (rim || !shadow_over_key(far)) && !(glass && glass_over_key(far));
+        };
+        return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1) ||
+               jumps_from_background(x, y, glass);
+    }
+
+    // Whether pixel (x, y) lies where the colour jumps from the background
+    // outside, in any of four directions. A shadow or glow begins as faintly
+    // as the background ends: its colour leaves the background's reach by a
+    // small step. Paint's edge is as sharp as anti-aliasing: from the last
+    // pixel of the background to the one past (x, y) its colour jumps by more
+    // than that reach, however dark, light or unevenly shaded the paint
+    // behind (a tree's dark tiers, a lime body shaded olive at its rim).
+    // With `glass`, see-through glass stays soft.
+    bool jumps_from_background(int x, int y, bool glass) const {
+        const auto inside = [&](int xx, int yy) {
+            return xx >= 0 && yy >= 0 && xx < w_ && yy < h_;
+        };
+        const auto across = [&](int dx, int dy) {
+            // Two pixels of the background on one side, none on the other.
+            int count[2] = {0, 0};
+            for (int side = 0; side < 2; ++side) {
+                const int s = side == 0 ? -1 : 1;
+                for (int k = 1; k <= STEP_REACH; ++k) {
+                    const int xx = x + s * k * dx, yy = y + s * k * dy;
+                    if (inside(xx, yy) && state_[size_t(yy) * w_ + xx] == BACKGROUND)
+                        ++count[side];
+                }
+            }
+            if (std::min(count[0], count[1]) != 0 || std::max(count[0], count[1]) < 2)
+                return false;
+            const int s = count[0] > 0 ? 1 : -1;
+            // Over three pixels, wherever the anti-aliasing lies.
+            const auto at = [&](int k) {
+                const int xx = x + k * s * dx, yy = y + k * s * dy;
+                return inside(xx, yy) ? pixel(size_t(yy) * w_ + xx) : nullptr;
+            };
+            const uchar* ref = at(-3);
+            if (!ref)
+                return false;
+            const auto distance = [&](int k) {
+                const uchar* p = at(k);
+                return p ? std::max({std::abs(p[0] - ref[0]), std::abs(p[1] - ref[1]),
+                                     std::abs(p[2] - ref[2])})
+                         : 0;
+            };
+            const int jump = std::max(distance(1) - distance(-2), distance(2) - distance(-1));
+            if (float(jump) < colour_reach_ || float(jump) < JUMP_SHARE * float(distance(3)))
+                return false;
+            const int inner_x = x + 2 * s * dx, inner_y = y + 2 * s * dy;
+            if (!inside(inner_x, inner_y) || least_layer_alpha(inner_y * w_ + inner_x) < JUMP_LAYER)
+                return false;
+            const int beyond_x = x + STEP_REACH * s * dx, beyond_y = y + STEP_REACH * s * dy;
+            return !(glass && inside(beyond_x, beyond_y) &&
+                     glass_over_key(beyond_y * w_ + beyond_x));
         };
         return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
+    }
+
+    // The least alpha at which any colour laid over the key field explains
+    // pixel `i`: a layer over the key only adds its own colour, so where a
+    // channel lies below the key's by more than noise, the layer covers at
+    // least that share of it, and where above, that share of the room left.
+    float least_layer_alpha(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(size_t(i));
+        const float slack = LAYER_NOISE * field_->colour_noise();
+        float least = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float below = k[c] - float(p[c]) - slack, above = float(p[c]) - k[c] - slack;
+            if (below > 0.0f)
+                least = std::max(least, below / std::max(k[c], 1.0f));
+            else if (above > 0.0f)
+                least = std::max(least, above / std::max(255.0f - k[c], 1.0f));
+        }
+        return least;
     }
 
     // How much opacity changes across SLOPE_REACH pixels either side of

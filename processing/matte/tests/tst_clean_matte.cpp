@@ -415,7 +415,7 @@ void CleanMatteTest::keeps_the_sheet_s_own_transparency() {
 // and over a generator's dull greens with noise and JPEG. The paint's colour
 // is far from the background's, however much key it holds, and stays whole
 // and opaque; the background around it goes.
-enum class Paint { Disc, Outlined, Leaves };
+enum class Paint { Disc, Outlined, Leaves, Shaded };
 Q_DECLARE_METATYPE(Paint)
 
 void CleanMatteTest::keeps_green_paint_whole_data() {
@@ -437,6 +437,8 @@ void CleanMatteTest::keeps_green_paint_whole_data() {
         RgbTriple green;
     } paints[] = {{"logo green disc", Paint::Disc, {30, 215, 96}},
                   {"pickle green disc", Paint::Disc, {45, 126, 47}},
+                  // Lighter than the key inside, olive at its rim.
+                  {"lime disc shaded olive", Paint::Shaded, {128, 232, 0}},
                   {"pear inside an outline", Paint::Outlined, {0, 150, 0}},
                   {"leaves inside an outlined fruit", Paint::Leaves, {60, 170, 50}}};
     for (const auto& b : backgrounds) {
@@ -445,6 +447,14 @@ void CleanMatteTest::keeps_green_paint_whole_data() {
                 << p.paint << p.green << b.key << b.noise << b.jpeg;
         }
     }
+    // A tree's dark tiers over a light dull green: by colour the key under a
+    // shadow, but with a hard edge.
+    const RgbTriple light_dull{29, 217, 59};
+    const RgbTriple dark_tier{2, 127, 28};
+    QTest::newRow("tree's dark green disc over light dull green, noise")
+        << Paint::Disc << dark_tier << light_dull << 3 << 0;
+    QTest::newRow("tree's dark green disc over light dull green, JPEG")
+        << Paint::Disc << dark_tier << light_dull << 2 << 90;
 }
 
 void CleanMatteTest::keeps_green_paint_whole() {
@@ -458,8 +468,12 @@ void CleanMatteTest::keeps_green_paint_whole() {
     constexpr double OUTLINE = 4;
     const RgbTriple black{20, 20, 20};
     const RgbTriple red{200, 30, 40};
+    // Shading along the rim, wider than an anti-aliased edge.
+    const RgbTriple olive{46, 150, 0};
+    constexpr double SHADING = 8;
     const ArtLayer fill = disc(SIZE, SIZE, RADIUS, green);
     const ArtLayer ring = disc(SIZE, SIZE, RADIUS, black);
+    const ArtLayer rim = disc(SIZE, SIZE, RADIUS, olive);
     // The leaves: the upper half of the inside, green, the rest red fruit.
     const auto is_leaf = [](int, int y) { return y < SIZE / 2 - 4; };
     QImage cell = compose(
@@ -468,6 +482,8 @@ void CleanMatteTest::keeps_green_paint_whole() {
             const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
             if (paint == Paint::Disc)
                 return fill(x, y);
+            if (paint == Paint::Shaded)
+                return d > RADIUS - SHADING ? rim(x, y) : ArtPixel{green, 1.0};
             if (d > RADIUS - OUTLINE)
                 return ring(x, y);
             if (paint == Paint::Leaves && !is_leaf(x, y))
@@ -480,7 +496,20 @@ void CleanMatteTest::keeps_green_paint_whole() {
     const QImage source = cell;
     const MatteReport report = clean_key(cell, key);
 
-    const double inner = RADIUS - (paint == Paint::Disc ? 3 : OUTLINE + 3);
+    const double inner = RADIUS - (paint == Paint::Disc     ? 3
+                                   : paint == Paint::Shaded ? SHADING + 3
+                                                            : OUTLINE + 3);
+    // The olive rim is kept too.
+    if (paint == Paint::Shaded) {
+        const QByteArray rim_kept = first_failure(
+            cell,
+            [&](int x, int y) {
+                const double d = centre_distance(cell, x, y);
+                return d > RADIUS - SHADING + 1 && d < RADIUS - 4;
+            },
+            [&](const uchar* p) { return p[3] == 255; });
+        QVERIFY2(rim_kept.isEmpty(), rim_kept.constData());
+    }
     const QByteArray kept = first_failure(
         cell,
         [&](int x, int y) {
