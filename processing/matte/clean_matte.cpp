@@ -1045,6 +1045,7 @@ private:
     // neutral art.
     float edge_alpha(int x, int y, EdgeColour& colour) const {
         float highest = -1e9f, lowest = 1e9f, highest_art = -1e9f;
+        bool beside_soft = false;
         const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
         const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
         for (int yy = top; yy <= bottom; ++yy) {
@@ -1052,6 +1053,7 @@ private:
                 const size_t j = size_t(yy) * w_ + xx;
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
+                beside_soft = beside_soft || state_[j] == SOFT;
                 if (state_[j] != BACKGROUND)
                     highest = std::max(highest, o);
                 if (state_[j] == ART)
@@ -1059,7 +1061,11 @@ private:
             }
         }
         const float own = opacity(size_t(y) * w_ + x);
-        if (highest - lowest < t_.sharp)
+        // Paint that holds much key (olive over a dull green) steps little in
+        // opacity, but its colour tells the edge as well; beside a soft
+        // region (a shadow cast by the drawing), opacity is all there is.
+        const bool sharp = highest - lowest >= t_.sharp;
+        if (!sharp && beside_soft)
             return ramp(own, 1.0f, t_);
 
         float art[3] = {0, 0, 0};
@@ -1107,7 +1113,7 @@ private:
             vr += v * r;
         }
         if (uu < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
-            return ramp(own, highest, t_);
+            return ramp(own, sharp ? highest : 1.0f, t_);
         float a = ur / uu, b = 0.0f;
         const float det = uu * vv - uv * uv;
         if (det > 1e-3f * uu * vv) {

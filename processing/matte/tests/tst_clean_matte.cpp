@@ -429,6 +429,7 @@ void CleanMatteTest::keeps_green_paint_whole_data() {
         RgbTriple key;
         int noise, jpeg;
     } backgrounds[] = {{"pure green", PURE_GREEN, 0, 0},
+                       {"dull green", GENERATOR_GREEN, 0, 0},
                        {"dull green, noise", GENERATOR_GREEN, 3, 0},
                        {"dull green, JPEG", GENERATOR_GREEN, 2, 90}};
     const struct {
@@ -437,6 +438,9 @@ void CleanMatteTest::keeps_green_paint_whole_data() {
         RgbTriple green;
     } paints[] = {{"logo green disc", Paint::Disc, {30, 215, 96}},
                   {"pickle green disc", Paint::Disc, {45, 126, 47}},
+                  // Holding nearly as much key as the dull greens: its edge
+                  // steps in colour, hardly in opacity.
+                  {"olive disc", Paint::Disc, {46, 150, 0}},
                   // Lighter than the key inside, olive at its rim.
                   {"lime disc shaded olive", Paint::Shaded, {128, 232, 0}},
                   {"pear inside an outline", Paint::Outlined, {0, 150, 0}},
@@ -521,6 +525,24 @@ void CleanMatteTest::keeps_green_paint_whole() {
             return p[3] == 255 && channel_distance(p, green) <= slack;
         });
     QVERIFY2(kept.isEmpty(), kept.constData());
+    // A disc's anti-aliased edge comes back at its own alpha (noise moves
+    // the alpha of paint close to the key by much more than a level).
+    if (paint == Paint::Disc && noise == 0 && jpeg == 0) {
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x) {
+                const double want = fill(x, y).alpha;
+                if (want < 0.5 || want >= 1.0)
+                    continue;
+                const int got = pixel_at(cell, x, y)[3];
+                QVERIFY2(std::abs(got - int(std::lround(want * 255))) <= 48,
+                         qPrintable(QStringLiteral("(%1, %2): alpha %3, want %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(got)
+                                        .arg(want * 255)));
+            }
+        }
+    }
     // JPEG rings around a dark outline: a faint trace of it may stay.
     const int ringing = jpeg > 0 ? 25 : 0;
     const QByteArray background = first_failure(
