@@ -124,4 +124,23 @@ QString background_missed_text(RgbTriple background, bool suggest_clean_edges) {
     return join_lines(lines);
 }
 
+const QString INSIDE_CLEARED_TITLE = QStringLiteral("絵の内側が透過されています");
+
+// The first ten stamps by number, the rest counted: a long list would push
+// the advice out of sight.
+QString inside_cleared_text(const QList<int>& stamps) {
+    constexpr int MOST_NAMED = 10;
+    QStringList numbers;
+    for (const int stamp : stamps.mid(0, MOST_NAMED))
+        numbers.append(QString::number(stamp));
+    QString named = numbers.join(QStringLiteral("、"));
+    if (stamps.size() > MOST_NAMED)
+        named += QStringLiteral(" ほか %1 個").arg(stamps.size() - MOST_NAMED);
+    return join_lines({
+        QStringLiteral("スタンプ %1 で、絵の内側の一部が透過されました。").arg(named),
+        QStringLiteral("「") + CLEAN_EDGES_ACTION_TEXT + QStringLiteral("」がオンのため、通常の透過では残る部分も透過されています。絵が欠けているかもしれません。"),
+        QStringLiteral("これらのスタンプを確認してください。残したい絵の色があれば、メニューの「設定」で「") + PICK_KEEP_COLOUR_ACTION_TEXT + QStringLiteral("」を選んでプレビューでその色をクリックし、もう一度生成してください。"),
+    });
+}
+
 // clang-format on

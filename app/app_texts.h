@@ -2,6 +2,7 @@
 
 #include "rgb_triple.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -48,3 +49,8 @@ QString environment_text();
 // colour.
 extern const QString BACKGROUND_MISSED_TITLE;
 QString background_missed_text(RgbTriple background, bool suggest_clean_edges);
+
+// After a clean-edges run that made transparent a part inside a drawing which
+// the exact key keeps: the stamps (numbered as written), and what to do.
+extern const QString INSIDE_CLEARED_TITLE;
+QString inside_cleared_text(const QList<int>& stamps);

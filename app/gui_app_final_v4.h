@@ -139,5 +139,6 @@ private:
     void fit_to_screen();
     KeyingReport make_package(QString& package_folder, int grid, int total_count);
     void warn_if_background_missed(const KeyingReport& report);
+    void warn_if_inside_cleared(const KeyingReport& report);
     void show_run_failure(const QString& description);
 };

@@ -126,8 +126,9 @@ void LineStampApp::run_process() {
     try {
         const KeyingReport report = make_package(package_folder, grid, total_count);
         btn_run->setText(DONE_CAPTION);
-        // Before the folder opens, so that the note is not hidden behind it.
+        // Before the folder opens, so that the notes are not hidden behind it.
         warn_if_background_missed(report);
+        warn_if_inside_cleared(report);
         open_folder(package_folder);
     } catch (const StampError& error) {
         show_run_failure(error.description());
@@ -168,6 +169,14 @@ void LineStampApp::warn_if_background_missed(const KeyingReport& report) {
         !clean_edges && clean_edges_would_key(background, target_color);
     QMessageBox::warning(this, BACKGROUND_MISSED_TITLE,
                          background_missed_text(background, suggest_clean_edges));
+}
+
+// Only clean edges clears such parts; the exact key keeps them. Written all
+// the same: the stamps may be as drawn, and only the user can tell.
+void LineStampApp::warn_if_inside_cleared(const KeyingReport& report) {
+    if (report.insides_cleared.isEmpty())
+        return;
+    QMessageBox::warning(this, INSIDE_CLEARED_TITLE, inside_cleared_text(report.insides_cleared));
 }
 
 void LineStampApp::show_run_failure(const QString& description) {

@@ -1,13 +1,15 @@
 // The window's keying choices, in the real window: the clean-edges entry of
-// the Settings menu and what it changes in a run, and the note after a run
-// whose background was not keyed. HOME points into a temporary folder
-// throughout, and the settings the window keeps are written there.
+// the Settings menu and what it changes in a run, and the notes after a run
+// whose background was not keyed or which cleared the inside of a drawing.
+// HOME points into a temporary folder throughout, and the settings the window
+// keeps are written there.
 
 #include "gui_app_final_v4.h"
 #include "temporary_home.h"
 #include "window_driver.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +46,32 @@ QString save_disc_sheet(const QString& path, const QColor& disc) {
             painter.drawEllipse(QPointF(c * CELL + 60.3, r * CELL + 59.7), 40.5, 40.5);
     }
     painter.end();
+    return sheet.save(path, "PNG") ? path : QString();
+}
+
+// A grid x grid sheet of 100-pixel cells on the key green, each a dark ring
+// of radius 40. With `fade` the ring is open at the top, the key running in,
+// and inside it light green paint fades in from the key at the middle towards
+// the ring: the exact key keeps that paint, clean edges follows the key into
+// it. Without, the ring holds the key alone, which both clear.
+QString save_ring_sheet(const QString& path, int grid, bool fade) {
+    constexpr int CELL = 100;
+    QImage sheet(grid * CELL, grid * CELL, QImage::Format_RGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            const double d = std::hypot(x % CELL + 0.5 - CELL / 2.0, y % CELL + 0.5 - CELL / 2.0);
+            const bool opening = fade && std::abs(x % CELL - CELL / 2) < 6 && y % CELL < CELL / 2;
+            const double ring =
+                opening ? 0.0 : std::clamp(40.5 - d, 0.0, 1.0) * std::clamp(d - 33.5, 0.0, 1.0);
+            const double paint =
+                fade && d < 34 && !opening ? std::clamp((d - 8.0) / 26.0, 0.0, 1.0) : 0.0;
+            const auto mix = [&](int art, int key) {
+                const double under = paint * art + (1 - paint) * key;
+                return int(std::lround(ring * 20 + (1 - ring) * under));
+            };
+            sheet.setPixel(x, y, qRgb(mix(140, 0), mix(230, 255), mix(140, 0)));
+        }
+    }
     return sheet.save(path, "PNG") ? path : QString();
 }
 
@@ -89,6 +118,8 @@ private slots:
     void clean_edges_changes_stamps();
     void background_note_data();
     void background_note();
+    void inside_note_data();
+    void inside_note();
 
 private:
     // Runs the chosen sheet into a new folder `name` in scratch and returns
@@ -294,6 +325,66 @@ void TestWindowKeying::background_note() {
     QCOMPARE(app->btn_run->text(), DONE_CAPTION);
     QCOMPARE(entries(package_folder(out)), package_files(8));
     QCOMPARE(app->history.first().output, package_folder(out));
+}
+
+void TestWindowKeying::inside_note_data() {
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<bool>("fade");
+    QTest::addColumn<bool>("clean_edges");
+    QTest::addColumn<QString>("stamps"); // as the note names them; empty: no note at all
+
+    QTest::newRow("a fade inside each ring") << 3 << true << true << u"1、2、3、4、5、6、7、8"_s;
+    QTest::newRow("sixteen stamps, ten named")
+        << 4 << true << true << u"1、2、3、4、5、6、7、8、9、10 ほか 6 個"_s;
+    QTest::newRow("the default keying keeps the fade") << 3 << true << false << QString();
+    QTest::newRow("a ring round the background") << 3 << false << true << QString();
+}
+
+// The package is written all the same, and the note comes before the folder
+// opens.
+void TestWindowKeying::inside_note() {
+    QFETCH(int, grid);
+    QFETCH(bool, fade);
+    QFETCH(bool, clean_edges);
+    QFETCH(QString, stamps);
+
+    // 3x3 and 8 stamps, or 4x4 and 16: the first or the second item of each.
+    const int count = grid == 4 ? 16 : 8;
+    app->combo_split->setCurrentIndex(grid == 4 ? 1 : 0);
+    app->combo_count->setCurrentIndex(grid == 4 ? 1 : 0);
+    const QString sheet = save_ring_sheet(scratch->filePath(u"rings.png"_s), grid, fade);
+    QVERIFY(choose_image(*app, sheet));
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_output_dir(*app, out));
+    if (clean_edges)
+        QVERIFY(click_menu_entry(app->menu_bar, app->clean_edges_action));
+
+    if (stamps.isEmpty()) {
+        QVERIFY(click_without_dialog(app->btn_run));
+    } else {
+        QWidget* parent = nullptr;
+        QStringList opened_before;
+        const auto note_state = [&](QDialog* dialog) {
+            parent = dialog->parentWidget();
+            opened_before = opened;
+            dialog->accept();
+        };
+        SeenDialog seen;
+        QVERIFY(click(app->btn_run, note_state, &seen));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.title, u"絵の内側が透過されています"_s);
+        const QString why =
+            u"\n「エッジをきれいに切り抜く（影・光彩も半透明に）」がオンのため、通常の透過では残る部分も透過されています。絵が欠けているかもしれません。"_s;
+        const QString keep_it =
+            u"\nこれらのスタンプを確認してください。残したい絵の色があれば、メニューの「設定」で「絵の色として残す色を選ぶ…」を選んでプレビューでその色をクリックし、もう一度生成してください。"_s;
+        QCOMPARE(seen.text, u"スタンプ "_s + stamps + u" で、絵の内側の一部が透過されました。"_s +
+                                why + keep_it);
+        QCOMPARE(parent, app.get());
+        QCOMPARE(opened_before, QStringList());
+    }
+    QCOMPARE(entries(package_folder(out)), package_files(count));
+    QCOMPARE(opened, QStringList{package_folder(out)});
 }
 
 QTEST_MAIN(TestWindowKeying)
