@@ -148,8 +148,14 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     KeyingReport report;
     try {
         QImage sheet = processor->read_sheet(*selected_image_path);
-        processor->split_sheet(std::move(sheet), *selected_image_path, grid, grid, target_color,
-                               package_folder, total_count, &report, key_settings());
+        processor->split_sheet(std::move(sheet),
+                               {.sheet = *selected_image_path,
+                                .package_folder = package_folder,
+                                .grid = {grid, grid},
+                                .count = total_count,
+                                .key = target_color,
+                                .keying = key_settings()},
+                               &report);
     } catch (...) {
         remove_if_empty_folder(package_folder);
         throw;

@@ -83,10 +83,14 @@ int run_job(const QStringList& args) {
     } else {
         ensure_folder(args[3]);
         processor.split_sheet(
-            processor.read_sheet(args[0]), args[0], args[1].toInt(), args[2].toInt(),
-            RgbTriple{0, 255, 0}, args[3], TOTAL_COUNT, nullptr,
-            mode == QStringLiteral("clean") ? KeyMode::CleanEdges : KeyMode::Exact, SetPlace(),
-            FitMode::Cell, mode == QStringLiteral("objects") ? CellMode::Objects : CellMode::Grid);
+            processor.read_sheet(args[0]),
+            {.sheet = args[0],
+             .package_folder = args[3],
+             .grid = {args[1].toInt(), args[2].toInt()},
+             .count = TOTAL_COUNT,
+             .key = RgbTriple{0, 255, 0},
+             .keying = mode == QStringLiteral("clean") ? KeyMode::CleanEdges : KeyMode::Exact,
+             .cells = mode == QStringLiteral("objects") ? CellMode::Objects : CellMode::Grid});
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     const QJsonObject result{{"total", seconds},

@@ -121,9 +121,9 @@ bool is_auto(const QString& text) {
 }
 
 // "RxC" with each 1 or more, or "auto"; none for anything else.
-std::optional<Grid> parse_grid(const QString& text) {
+std::optional<GridChoice> parse_grid(const QString& text) {
     if (is_auto(text))
-        return Grid{3, 3, true};
+        return GridChoice{{}, true};
     const QStringList parts = text.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
     if (parts.size() != 2)
         return std::nullopt;
@@ -131,7 +131,7 @@ std::optional<Grid> parse_grid(const QString& text) {
     const std::optional<int> cols = parse_number(parts[1]);
     if (!rows || !cols || *rows < 1 || *cols < 1)
         return std::nullopt;
-    return Grid{*rows, *cols, false};
+    return GridChoice{{*rows, *cols}, false};
 }
 
 std::optional<RgbTriple> parse_key(const QString& text) {
@@ -226,12 +226,10 @@ QString check_folders(const Parser& p, CliOptions& options) {
 
 // The values of the run; an empty text when they are all valid.
 QString check_values(const Parser& p, CliOptions& options) {
-    const std::optional<Grid> grid = parse_grid(p.parser.value(p.grid));
+    const std::optional<GridChoice> grid = parse_grid(p.parser.value(p.grid));
     if (!grid)
         return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3, or auto.");
-    options.rows = grid->rows;
-    options.cols = grid->cols;
-    options.grid_auto = grid->automatic;
+    options.grid = *grid;
     const std::optional<int> count = parse_number(p.parser.value(p.count));
     if (!count)
         return QStringLiteral("The count must be a whole number, 0 or more.");
@@ -299,7 +297,7 @@ QString read_sheet_grids(CliOptions& options) {
             options.sheet_grids.append(std::nullopt);
             continue;
         }
-        const std::optional<Grid> own = parse_grid(match.captured(2));
+        const std::optional<GridChoice> own = parse_grid(match.captured(2));
         if (!own)
             return QStringLiteral("The grid of %1 must be ROWSxCOLUMNS, each 1 or more, e.g. "
                                   "a.png:3x3.")
@@ -312,10 +310,10 @@ QString read_sheet_grids(CliOptions& options) {
 
 } // namespace
 
-Grid grid_of(const CliOptions& options, qsizetype index) {
+GridChoice grid_of(const CliOptions& options, qsizetype index) {
     if (index < options.sheet_grids.size() && options.sheet_grids[index])
         return *options.sheet_grids[index];
-    return {options.rows, options.cols, options.grid_auto};
+    return options.grid;
 }
 
 int count_of(const CliOptions& options, const Grid& grid) {

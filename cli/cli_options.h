@@ -7,25 +7,23 @@
 
 #include <optional>
 
-// The rows and columns a sheet is cut into.
-struct Grid {
-    int rows = 3;
-    int cols = 3;
-    bool automatic = false; // "auto": found from the gutters between the drawings
+// The grid a sheet is cut into as the command line gives it: its rows and
+// columns, or "auto", found from the gutters between the drawings.
+struct GridChoice {
+    Grid grid;
+    bool automatic = false;
 };
 
 // A run as the command line describes it, every value checked.
 struct CliOptions {
     QStringList sheets;
-    int rows = 3;
-    int cols = 3;
+    GridChoice grid; // -g
     int count = 8;
-    bool grid_auto = false;   // -g auto
     bool count_given = false; // -n on the command line
     // --set: all the sheets make one package, numbered on across them; each
     // sheet's grid is in sheet_grids (from "sheet.png:RxC", else -g).
     bool as_set = false;
-    QList<std::optional<Grid>> sheet_grids;
+    QList<std::optional<GridChoice>> sheet_grids;
     int main_stamp = 1; // --main: the stamp main.png is made from
     int tab_stamp = 1;  // --tab: the stamp tab.png is made from
     // No value means the background is kept as it is (--no-key), unless the
@@ -57,7 +55,7 @@ struct CliCommand {
 CliCommand read_command_line(const QStringList& arguments);
 
 // The grid sheet `index` of the run is cut into.
-Grid grid_of(const CliOptions& options, qsizetype index);
+GridChoice grid_of(const CliOptions& options, qsizetype index);
 
 // How many stamps a sheet cut into `grid` is to give: with --set and no -n,
 // all its cells.

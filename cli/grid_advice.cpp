@@ -7,7 +7,7 @@
 
 namespace {
 
-QString grid_text(SheetGrid grid) {
+QString grid_text(Grid grid) {
     return QStringLiteral("%1x%2").arg(grid.rows).arg(grid.cols);
 }
 
@@ -24,27 +24,27 @@ QString crossing_warning(const QString& sheet_path, const QList<QPair<int, int>>
 
 } // namespace
 
-GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid, CellMode cells) {
-    GridAdvice advice{grid, {}, {}};
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoice choice,
+                       CellMode cells) {
+    const Grid given = choice.grid;
+    GridAdvice advice{given, {}, {}};
     // The background as it came out, from the border (and, for a given grid,
     // the gutters where it should be); a sheet whose border is all
     // transparent has its drawings told apart by alpha alone.
-    const RgbTriple background =
-        estimate_key_colour(sheet, grid.automatic ? 1 : grid.rows, grid.automatic ? 1 : grid.cols)
-            .value_or(RgbTriple{0, 255, 0});
+    const RgbTriple background = estimate_key_colour(sheet, choice.automatic ? Grid{1, 1} : given)
+                                     .value_or(RgbTriple{0, 255, 0});
     const DrawingProfile profile = drawing_profile(sheet, background);
-    if (grid.automatic) {
-        const SheetGrid found = find_grid(profile);
-        advice.grid = Grid{found.rows, found.cols, false};
+    if (choice.automatic) {
+        const Grid found = find_grid(profile);
+        advice.grid = found;
         advice.note = QStringLiteral("grid of \"%1\" from the gutters between its drawings: %2")
                           .arg(sheet_path, grid_text(found));
         return advice;
     }
     // Without a single gutter (drawings, or paint, everywhere) the layout
     // tells nothing either way.
-    const SheetGrid given{grid.rows, grid.cols};
-    const SheetGrid found = find_grid(profile);
-    if (found == SheetGrid{1, 1})
+    const Grid found = find_grid(profile);
+    if (found == Grid{1, 1})
         return advice;
     if (!grid_fits_gutters(profile, given)) {
         if (found != given) {

@@ -17,7 +17,7 @@ struct GridAdvice {
 // given grid warns when the gutters between the drawings make another grid
 // (a 3x3 sheet cut 4x4) or, cut as a grid, drawings cross the borders of its
 // cells.
-GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, Grid grid,
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoice choice,
                        CellMode cells = CellMode::Grid);
 
 // With --cells objects: a warning naming the cells of the drawings that

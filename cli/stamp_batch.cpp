@@ -76,7 +76,8 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
 bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
                const QString& package_dir, SetPlace place, QStringList& stamps) {
     const QString& sheet = options.sheets[index];
-    Grid grid = grid_of(options, index);
+    const GridChoice choice = grid_of(options, index);
+    Grid grid = choice.grid;
     std::optional<RgbTriple> key = options.key;
     KeyingReport report;
     QString layout_warning;
@@ -85,18 +86,28 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
             // The folder before the sheet, in the order split_image takes them.
             ensure_package_folder(package_dir);
             QImage image = processor.read_sheet(sheet);
-            const GridAdvice advice = advise_grid(sheet, image, grid, options.cells);
+            const GridAdvice advice = advise_grid(sheet, image, choice, options.cells);
             if (!advice.note.isEmpty())
                 print_err(advice.note);
             grid = advice.grid;
             layout_warning = advice.warning;
             if (options.key_from_border) {
-                key = estimate_key_colour(image, grid.rows, grid.cols);
+                key = estimate_key_colour(image, grid);
                 print_err(border_key_line(sheet, key));
             }
-            stamps = processor.split_sheet(std::move(image), sheet, grid.rows, grid.cols, key,
-                                           package_dir, count_of(options, grid), &report,
-                                           options.keying, place, options.fit, options.cells);
+            stamps = processor.split_sheet(std::move(image),
+                                           {.sheet = sheet,
+                                            .package_folder = package_dir,
+                                            .grid = grid,
+                                            .count = count_of(options, grid),
+                                            .key = key,
+                                            .keying = options.keying,
+                                            .fit = options.fit,
+                                            .cells = options.cells,
+                                            .place = place,
+                                            .main_stamp = options.main_stamp,
+                                            .tab_stamp = options.tab_stamp},
+                                           &report);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
     if (!made)
@@ -117,10 +128,9 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
     return true;
 }
 
-// main.png and tab.png from the stamps --main and --tab name; false (after
-// saying why) when the package has no such stamp or they cannot be written.
-bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& options,
-                       const QStringList& stamps, const QString& package_dir) {
+// Whether the package has the stamps --main and --tab name; false (after
+// saying why) when it has not.
+bool has_main_and_tab(const CliOptions& options, const QStringList& stamps) {
     for (const auto& [option, number] : {std::pair{QStringLiteral("--main"), options.main_stamp},
                                          std::pair{QStringLiteral("--tab"), options.tab_stamp}}) {
         if (number > stamps.size()) {
@@ -131,6 +141,16 @@ bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& op
             return false;
         }
     }
+    return true;
+}
+
+// main.png and tab.png of a set from the stamps --main and --tab name; false
+// (after saying why) when the package has no such stamp or they cannot be
+// written.
+bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& options,
+                       const QStringList& stamps, const QString& package_dir) {
+    if (!has_main_and_tab(options, stamps))
+        return false;
     return report_failure(
         [&] {
             processor.write_main_and_tab(stamps[options.main_stamp - 1],
@@ -144,13 +164,11 @@ bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& op
 // (after saying why on standard error) on failure.
 bool make_package(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
                   const QString& package_dir, QStringList& stamps) {
-    // main.png and tab.png come with the stamps unless other stamps than the
-    // first are asked for.
-    const bool from_first = options.main_stamp == 1 && options.tab_stamp == 1;
-    if (!cut_sheet(processor, options, index, package_dir, SetPlace{1, from_first}, stamps))
+    // main.png and tab.png come with the stamps, from those --main and --tab
+    // name when the sheet gave them.
+    if (!cut_sheet(processor, options, index, package_dir, SetPlace{1, true}, stamps))
         return false;
-    if (!from_first && !stamps.isEmpty() &&
-        !make_main_and_tab(processor, options, stamps, package_dir))
+    if (!stamps.isEmpty() && !has_main_and_tab(options, stamps))
         return false;
     if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
         !stale.isEmpty())

@@ -222,11 +222,15 @@ QImage LineStampProcessor::fit_as(FitMode fit, QImage img, int target_w, int tar
 QStringList LineStampProcessor::split_image(const QString& image_path, int rows, int cols,
                                             std::optional<RgbTriple> target_color,
                                             const QString& output_dir, int total_count) const {
+    StampJob job;
+    job.sheet = image_path;
+    job.package_folder = output_dir;
+    job.grid = {rows, cols};
+    job.count = total_count;
+    job.key = target_color;
     // The folder first: a run that cannot write anything fails before decoding.
     ensure_package_folder(output_dir);
-    return split_decoded(read_sheet(image_path), image_path, rows, cols, target_color, output_dir,
-                         total_count, nullptr, KeySettings(), SetPlace(), FitMode::Cell,
-                         CellMode::Grid);
+    return split_decoded(read_sheet(image_path), job, nullptr);
 }
 
 QImage LineStampProcessor::read_sheet(const QString& image_path) const {
@@ -239,14 +243,10 @@ void LineStampProcessor::check_sheet(const QString& image_path) const {
     check_image_file(image_path, ProcessorText::tr("sheet image"));
 }
 
-QStringList LineStampProcessor::split_sheet(QImage sheet, const QString& image_path, int rows,
-                                            int cols, std::optional<RgbTriple> target_color,
-                                            const QString& output_dir, int total_count,
-                                            KeyingReport* report, KeySettings keying,
-                                            SetPlace place, FitMode fit, CellMode cells) const {
-    ensure_package_folder(output_dir);
-    return split_decoded(std::move(sheet), image_path, rows, cols, target_color, output_dir,
-                         total_count, report, keying, place, fit, cells);
+QStringList LineStampProcessor::split_sheet(QImage sheet, const StampJob& job,
+                                            KeyingReport* report) const {
+    ensure_package_folder(job.package_folder);
+    return split_decoded(std::move(sheet), job, report);
 }
 
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
@@ -259,12 +259,16 @@ void LineStampProcessor::write_main_and_tab(const QString& main_source, const QS
                    join_path(output_dir, QStringLiteral("tab.png")));
 }
 
-QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image_path, int rows,
-                                              int cols, std::optional<RgbTriple> target_color,
-                                              const QString& output_dir, int total_count,
-                                              KeyingReport* report, const KeySettings& keying,
-                                              SetPlace place, FitMode fit,
-                                              CellMode cell_mode) const {
+QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
+                                              KeyingReport* report) const {
+    const QString& image_path = job.sheet;
+    const QString& output_dir = job.package_folder;
+    const int rows = job.grid.rows, cols = job.grid.cols;
+    const std::optional<RgbTriple>& target_color = job.key;
+    const KeySettings& keying = job.keying;
+    const SetPlace place = job.place;
+    const FitMode fit = job.fit;
+    const CellMode cell_mode = job.cells;
     if (rows < 1 || cols < 1) {
         //: %1 is the sheet's path, %2 x %3 the rows and columns asked for
         throw StampError(ProcessorText::tr("Cannot split the sheet image \"%1\" into %2 x %3 "
@@ -288,11 +292,11 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
 
     if (report) {
         *report = KeyingReport();
-        report->border_colour = estimate_key_colour(sheet, rows, cols);
+        report->border_colour = estimate_key_colour(sheet, job.grid);
     }
 
     // Cells in the grid's reading order, up to the count asked for.
-    const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(total_count, 0)));
+    const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(job.count, 0)));
     const QSize cell_size(cell_w, cell_h);
     const bool clean = target_color && keying.mode == KeyMode::CleanEdges;
     // Following drawings across the borders keys the sheet itself, at full
@@ -365,7 +369,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const QString& image
         }
     };
     run_in_order<MadeStamp>(cells, threads, make, use);
-    if (!written.isEmpty() && place.main_and_tab)
-        write_main_and_tab(written.first(), written.first(), output_dir, fit);
+    if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= written.size() &&
+        job.tab_stamp >= 1 && job.tab_stamp <= written.size())
+        write_main_and_tab(written[job.main_stamp - 1], written[job.tab_stamp - 1], output_dir,
+                           fit);
     return written;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "rgb_triple.h"
+#include "stamp_job.h"
 
 #include <optional>
 
@@ -18,28 +19,6 @@ constexpr int KEY_TOLERANCE = 30;
 struct BorderCoverage {
     qint64 transparent = 0;
     qint64 total = 0;
-};
-
-// How split_sheet turns the key colour transparent.
-enum class KeyMode {
-    // Every pixel within KEY_TOLERANCE of the key in each channel becomes
-    // transparent white; every other pixel stays as it is.
-    Exact,
-    // A soft matte: alpha from how much of the key a pixel holds, the key
-    // unmixed from edges, shadows and glows, only the background joined to
-    // the cell's border keyed, the key followed where it drifts (clean_key).
-    CleanEdges,
-};
-
-// How split_sheet keys: the mode, and with clean edges the colours the user
-// marked as drawing, kept opaque wherever the background does not reach them
-// without crossing the drawing (see clean_key). Made from a KeyMode alone
-// where nothing is kept.
-struct KeySettings {
-    KeySettings(KeyMode mode = KeyMode::Exact, QList<RgbTriple> keep = {})
-        : mode(mode), keep(std::move(keep)) {}
-    KeyMode mode;
-    QList<RgbTriple> keep;
 };
 
 // What keying did to a sheet, and how its drawings were followed across the
@@ -82,33 +61,6 @@ struct KeyingReport {
         const BorderCoverage sum = all_cells();
         return sum.total > 0 && sum.transparent * 2 < sum.total;
     }
-};
-
-// How split_sheet places each cell on its canvas, and main.png and tab.png on
-// theirs.
-enum class FitMode {
-    // The whole cell, shrunk (never enlarged) to fit the canvas, centred.
-    Cell,
-    // The cell trimmed to its drawing (drawing_bounds), then enlarged or
-    // shrunk to fit the canvas less a margin on every side (content_margin),
-    // centred; main.png and tab.png the same way from their stamps.
-    Content,
-};
-
-// How split_sheet divides a sheet into its stamps' cells.
-enum class CellMode {
-    // The grid's equal cells, each cut at its borders.
-    Grid,
-    // The grid's cells, the whole sheet keyed first, and each drawing that
-    // crosses a border moved whole into the cell holding most of it
-    // (ObjectCells), the cell widened to hold it.
-    Objects,
-};
-
-// Where one sheet's stamps go in a set made from several sheets.
-struct SetPlace {
-    int first_number = 1;     // the number of the sheet's first stamp
-    bool main_and_tab = true; // main.png and tab.png made from that first stamp
 };
 
 // Turns one sheet image into a stamp package: cuts the grid, keys the
@@ -156,19 +108,12 @@ public:
     // thin); quick for a sheet of any size.
     void check_sheet(const QString& image_path) const;
 
-    // split_image for a sheet that read_sheet has decoded already, so that the
-    // caller can look at it first without decoding it twice; `image_path`
-    // names it in messages. With a `report`, also tells what keying did.
-    // With a `place`, the stamps are numbered from its first number, and
-    // main.png and tab.png are left to write_main_and_tab when it says so.
-    // `keying` says how the key is made transparent, `fit` how the cells
-    // are placed on their canvases, `cells` how the sheet is divided into
-    // them.
-    QStringList split_sheet(QImage sheet, const QString& image_path, int rows, int cols,
-                            std::optional<RgbTriple> target_color, const QString& output_dir,
-                            int total_count, KeyingReport* report = nullptr,
-                            KeySettings keying = {}, SetPlace place = {},
-                            FitMode fit = FitMode::Cell, CellMode cells = CellMode::Grid) const;
+    // The run `job` describes, for its sheet decoded already by read_sheet,
+    // so that the caller can look at it first without decoding it twice.
+    // With a `report`, also tells what keying did. Returns the paths of the
+    // stamp files in the order written.
+    QStringList split_sheet(QImage sheet, const StampJob& job,
+                            KeyingReport* report = nullptr) const;
 
     // main.png made from the stamp file `main_source` and tab.png from
     // `tab_source`, into `output_dir`, placed as `fit` says.
@@ -176,11 +121,8 @@ public:
                             const QString& output_dir, FitMode fit = FitMode::Cell) const;
 
 private:
-    // split_sheet once the output folder exists.
-    QStringList split_decoded(QImage sheet, const QString& image_path, int rows, int cols,
-                              std::optional<RgbTriple> target_color, const QString& output_dir,
-                              int total_count, KeyingReport* report, const KeySettings& keying,
-                              SetPlace place, FitMode fit, CellMode cell_mode) const;
+    // split_sheet once the package folder exists.
+    QStringList split_decoded(QImage sheet, const StampJob& job, KeyingReport* report) const;
 
     // fit_to_size or fit_content_to_size, as `fit` says.
     QImage fit_as(FitMode fit, QImage img, int target_w, int target_h) const;

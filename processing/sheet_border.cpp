@@ -81,7 +81,7 @@ void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSamp
 
 } // namespace
 
-std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int cols) {
+std::optional<RgbTriple> estimate_key_colour(const QImage& image, Grid grid) {
     // The sheet's outermost rows and columns first: that is where a generator
     // leaves the background most surely. Only when no one colour holds a good
     // part of them (drawings crowd the edge) do the gutters between the cells
@@ -93,7 +93,7 @@ std::optional<RgbTriple> estimate_key_colour(const QImage& image, int rows, int 
     if (!from_edge || share >= MIN_EDGE_SHARE)
         return from_edge;
     BackgroundSampler all;
-    sample_bands(image, background_bands(image.width(), image.height(), rows, cols), all);
+    sample_bands(image, background_bands(image.width(), image.height(), grid.rows, grid.cols), all);
     return all.dominant();
 }
 

@@ -14,10 +14,10 @@ std::optional<RgbTriple> most_common_border_colour(const QImage& image);
 
 // The sheet's background colour, found robustly: the centre of the densest
 // cluster of colours in its outer border and along the gutters between the
-// cells of a `rows` x `cols` grid, so that art touching the edge, noise and
-// JPEG artefacts do not decide it. Fully transparent pixels are left out.
-// None when every one of those pixels is transparent.
-std::optional<RgbTriple> estimate_key_colour(const QImage& sheet, int rows, int cols);
+// cells of `grid`, so that art touching the edge, noise and JPEG artefacts
+// do not decide it. Fully transparent pixels are left out. None when every
+// one of those pixels is transparent.
+std::optional<RgbTriple> estimate_key_colour(const QImage& sheet, Grid grid);
 
 // The pixels of the outermost rows and columns of a Format_RGBA8888 image,
 // each counted once, and how many of them have alpha 0.

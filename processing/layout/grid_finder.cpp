@@ -63,17 +63,17 @@ int cells_along(const std::vector<int>& counts, int samples) {
 
 } // namespace
 
-SheetGrid find_grid(const DrawingProfile& profile) {
+Grid find_grid(const DrawingProfile& profile) {
     return {cells_along(profile.rows, profile.sampled_columns),
             cells_along(profile.columns, profile.sampled_rows)};
 }
 
-bool grid_fits_gutters(const DrawingProfile& profile, SheetGrid grid) {
+bool grid_fits_gutters(const DrawingProfile& profile, Grid grid) {
     return cuts_fit(profile.rows, profile.sampled_columns, grid.rows) &&
            cuts_fit(profile.columns, profile.sampled_rows, grid.cols);
 }
 
-QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, SheetGrid grid) {
+QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, Grid grid) {
     QList<QPair<int, int>> crossed;
     const int cell_w = sheet.width() / std::max(1, grid.cols);
     const int cell_h = sheet.height() / std::max(1, grid.rows);

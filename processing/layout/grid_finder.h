@@ -1,18 +1,11 @@
 #pragma once
 
 #include "background_mask.h"
+#include "grid.h"
 
 #include <QImage>
 #include <QList>
 #include <QPair>
-
-// Rows and columns of a grid of drawings.
-struct SheetGrid {
-    int rows = 1;
-    int cols = 1;
-
-    bool operator==(const SheetGrid&) const = default;
-};
 
 // The most cells, at most MAX_GRID_CELLS a side and no more than the runs of
 // drawing between gutters (lines of background), into which equal cuts
@@ -21,10 +14,10 @@ struct SheetGrid {
 // from one. 1 x 1 for a sheet without gutters.
 constexpr int MAX_GRID_CELLS = 10;
 constexpr double GUTTER_REACH = 0.15;
-SheetGrid find_grid(const DrawingProfile& profile);
+Grid find_grid(const DrawingProfile& profile);
 
 // Whether equal cuts into `grid` all lie near gutters.
-bool grid_fits_gutters(const DrawingProfile& profile, SheetGrid grid);
+bool grid_fits_gutters(const DrawingProfile& profile, Grid grid);
 
 // The pairs of neighbouring cells (numbered from 1 in reading order) whose
 // shared border a drawing crosses when the sheet is cut into `grid` as the
@@ -32,4 +25,4 @@ bool grid_fits_gutters(const DrawingProfile& profile, SheetGrid grid);
 // most MAX_NAMED_BORDERS + 1 of them, in reading order: enough to name and
 // to tell that there are more, however fine the grid.
 constexpr int MAX_NAMED_BORDERS = 10;
-QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, SheetGrid grid);
+QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, Grid grid);

@@ -63,12 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[0] & NO_KEY)
             key = std::nullopt;
         else if (data[0] & KEY_FROM_BORDER)
-            key = estimate_key_colour(image, rows, cols);
+            key = estimate_key_colour(image, {rows, cols});
         else
             key = RgbTriple{0, 255, 0};
-        written =
-            processor.split_sheet(std::move(image), sheet, rows, cols, key, package.path(),
-                                  total_count, &report, keying, SetPlace(), FitMode::Cell, cells);
+        written = processor.split_sheet(std::move(image),
+                                        {.sheet = sheet,
+                                         .package_folder = package.path(),
+                                         .grid = {rows, cols},
+                                         .count = total_count,
+                                         .key = key,
+                                         .keying = keying,
+                                         .cells = cells},
+                                        &report);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
         return 0;

@@ -127,9 +127,13 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         LineStampProcessor processor;
-        const QStringList stamps = processor.split_sheet(disc_sheet(side), QStringLiteral("disc"),
-                                                         1, 1, RgbTriple{0, 255, 0}, dir.path(), 1,
-                                                         nullptr, KeySettings(KeyMode::CleanEdges));
+        const QStringList stamps =
+            processor.split_sheet(disc_sheet(side), {.sheet = QStringLiteral("disc"),
+                                                     .package_folder = dir.path(),
+                                                     .grid = {1, 1},
+                                                     .count = 1,
+                                                     .key = RgbTriple{0, 255, 0},
+                                                     .keying = KeyMode::CleanEdges});
         QCOMPARE(stamps.size(), 1);
         const QImage stamp = QImage(stamps.first()).convertToFormat(QImage::Format_ARGB32);
         // The disc fills 70% of a 320 px square on the 370 x 320 canvas.

@@ -287,8 +287,13 @@ void ContentFitTest::split_sheet_fits_each_drawing() {
     const std::optional<RgbTriple> key =
         keyed ? std::optional<RgbTriple>(RgbTriple{0, 255, 0}) : std::nullopt;
     const QStringList stamps =
-        processor.split_sheet(sheet_of(cell, drawings), QStringLiteral("sheet"), 1, 3, key,
-                              dir.path(), 3, nullptr, key_mode, {}, FitMode::Content);
+        processor.split_sheet(sheet_of(cell, drawings), {.sheet = QStringLiteral("sheet"),
+                                                         .package_folder = dir.path(),
+                                                         .grid = {1, 3},
+                                                         .count = 3,
+                                                         .key = key,
+                                                         .keying = key_mode,
+                                                         .fit = FitMode::Content});
     QCOMPARE(stamps.size(), 3);
 
     for (int i = 0; i < 3; ++i) {

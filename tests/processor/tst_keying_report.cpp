@@ -186,10 +186,16 @@ void KeyingReportTest::split_sheet_reports_each_cell() {
 
     QImage sheet = processor.read_sheet(path);
     const std::optional<RgbTriple> key =
-        key_from_border ? estimate_key_colour(sheet, 2, 2) : RgbTriple{0, 255, 0};
+        key_from_border ? estimate_key_colour(sheet, {2, 2}) : RgbTriple{0, 255, 0};
     KeyingReport report;
-    const QStringList stamps = processor.split_sheet(
-        std::move(sheet), path, 2, 2, key, tmp.filePath(QStringLiteral("pkg")), count, &report);
+    const QStringList stamps =
+        processor.split_sheet(std::move(sheet),
+                              {.sheet = path,
+                               .package_folder = tmp.filePath(QStringLiteral("pkg")),
+                               .grid = {2, 2},
+                               .count = count,
+                               .key = key},
+                              &report);
 
     QCOMPARE(stamps.size(), count);
     QVERIFY(report.border_colour);
@@ -216,8 +222,10 @@ void KeyingReportTest::split_sheet_writes_what_split_image_writes() {
 
     const QStringList plain_stamps = processor.split_image(path, 3, 3, green, plain, 9);
     KeyingReport report;
-    const QStringList reported_stamps =
-        processor.split_sheet(processor.read_sheet(path), path, 3, 3, green, reported, 9, &report);
+    const QStringList reported_stamps = processor.split_sheet(
+        processor.read_sheet(path),
+        {.sheet = path, .package_folder = reported, .grid = {3, 3}, .count = 9, .key = green},
+        &report);
 
     QCOMPARE(reported_stamps.size(), plain_stamps.size());
     QCOMPARE(folder_entries(reported), folder_entries(plain));

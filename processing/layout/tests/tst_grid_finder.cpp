@@ -50,7 +50,7 @@ void GridFinderTest::finds_the_grid() {
     QFETCH(bool, split);
     QFETCH(quint32, seed);
     const ComposedSheet sheet = compose_sheet(rows, cols, seed, 120, split);
-    QCOMPARE(find_grid(profile_of(sheet.image)), (SheetGrid{rows, cols}));
+    QCOMPARE(find_grid(profile_of(sheet.image)), (Grid{rows, cols}));
 }
 
 void GridFinderTest::chosen_grid_against_gutters_data() {
@@ -69,7 +69,7 @@ void GridFinderTest::chosen_grid_against_gutters() {
     QFETCH(int, cut);
     QFETCH(bool, fits);
     const ComposedSheet sheet = compose_sheet(composed, composed, 5);
-    QCOMPARE(grid_fits_gutters(profile_of(sheet.image), SheetGrid{cut, cut}), fits);
+    QCOMPARE(grid_fits_gutters(profile_of(sheet.image), Grid{cut, cut}), fits);
 }
 
 void GridFinderTest::crossed_borders_named_data() {
@@ -97,7 +97,7 @@ void GridFinderTest::crossed_borders_named() {
     painter.fillRect(QRect(QPoint(140, 140), QPoint(199 + reach.x(), 199 + reach.y())),
                      QColor(30, 30, 160));
     painter.end();
-    QCOMPARE(crossed_borders(sheet, GREEN, SheetGrid{3, 3}), crossed);
+    QCOMPARE(crossed_borders(sheet, GREEN, Grid{3, 3}), crossed);
 }
 
 QTEST_MAIN(GridFinderTest)
