@@ -6,6 +6,7 @@
 #include "clean_matte.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
+#include "package_facts.h"
 #include "package_paths.h"
 #include "preview_fitter.h"
 #include "run_captions.h"
@@ -40,7 +41,7 @@ const QString SHORT_COUNT_TEXT =
 // Named after the local time to the second; a run whose name is taken (two
 // runs in the same second, or a folder someone else made) gets a suffix.
 QString package_folder_name() {
-    return u"LINE_STAMP_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss"_s);
+    return dated_package_folder_name(QDateTime::currentDateTime());
 }
 
 // Whether clean edges would key a background of this colour with this key:

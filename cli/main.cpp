@@ -5,6 +5,7 @@
 #include "cli_options.h"
 #include "console.h"
 #include "memory_reuse.h"
+#include "package_facts.h"
 #include "package_folders.h"
 #include "package_paths.h"
 #include "stamp_batch.h"
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
     keep_freed_memory_for_reuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("panelquill-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PANELQUILL_VERSION));
+    QCoreApplication::setApplicationVersion(PROGRAM_VERSION);
 
     const CliCommand command = read_command_line(QCoreApplication::arguments());
     switch (command.action) {
@@ -52,7 +53,8 @@ int main(int argc, char* argv[]) {
     QString dated;
     if (options.output_dir.isEmpty() && options.into_dir.isEmpty()) {
         try {
-            dated = create_new_folder(QString(), dated_folder_name(QDateTime::currentDateTime()));
+            dated = create_new_folder(QString(),
+                                      dated_package_folder_name(QDateTime::currentDateTime()));
         } catch (const StampError& error) {
             print_err(QStringLiteral("error: ") + error.description());
             return 1;

@@ -14,10 +14,6 @@ QString package_name(const QString& sheet_path) {
     return name.isEmpty() ? info.fileName() : name;
 }
 
-QString dated_folder_name(const QDateTime& started) {
-    return QStringLiteral("LINE_STAMP_") + started.toString(u"yyyyMMdd_HHmmss");
-}
-
 QStringList package_folders(const CliOptions& options, const QString& dated) {
     if (!options.output_dir.isEmpty())
         return {options.output_dir};

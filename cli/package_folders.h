@@ -10,11 +10,7 @@
 // file name without its last extension.
 QString package_name(const QString& sheet_path);
 
-// LINE_STAMP_<date>_<time>, dated `started`: the name of the folder a run
-// without -o or --into makes in the current folder.
-QString dated_folder_name(const QDateTime& started);
-
 // The folder each sheet's package is written to, in the order of
 // `options.sheets`. Without -o or --into, the packages go into `dated`, the
-// folder the run made for them (see dated_folder_name).
+// folder the run made for them (see dated_package_folder_name).
 QStringList package_folders(const CliOptions& options, const QString& dated);

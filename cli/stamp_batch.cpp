@@ -4,6 +4,7 @@
 #include "grid_advice.h"
 #include "image_processor.h"
 #include "keying_advice.h"
+#include "package_facts.h"
 #include "package_paths.h"
 #include "sheet_border.h"
 #include "stamp_error.h"
@@ -11,7 +12,6 @@
 #include "upload_zip.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <functional>
 #include <new>
@@ -22,12 +22,10 @@ namespace {
 // nothing is deleted (the folder may hold what its owner wants), but `check`
 // and an upload would count them, so the user hears of it.
 QString stale_stamps_warning(const QString& package_dir, int written) {
-    static const QRegularExpression STAMP(QStringLiteral("^stamp_(\\d{2,})\\.png$"));
     QStringList stale;
     const QStringList names = QDir(package_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = STAMP.match(name);
-        if (match.hasMatch() && match.captured(1).toInt() > written)
+        if (stamp_file_number(name) > written)
             stale.append(name);
     }
     if (stale.isEmpty())

@@ -8,7 +8,7 @@
 int content_margin(QSize canvas) {
     const int shorter = std::min(canvas.width(), canvas.height());
     // Whole numbers, so that 10 px on the sticker's 320 stays exactly 10.
-    return (2 * ADVISED_MARGIN * shorter + MAX_STICKER_HEIGHT) / (2 * MAX_STICKER_HEIGHT);
+    return (2 * ADVISED_MARGIN * shorter + STAMP_SIZE.height()) / (2 * STAMP_SIZE.height());
 }
 
 QSize content_size(QSize drawing, QSize canvas) {

@@ -9,6 +9,7 @@
 #include "lanczos_resampler.h"
 #include "object_cells.h"
 #include "ordered_workers.h"
+#include "package_facts.h"
 #include "package_paths.h"
 #include "png_writer.h"
 #include "processor_text.h"
@@ -27,10 +28,6 @@ namespace {
 
 // Format_RGBA8888 stores this colour as the bytes 255, 255, 255, 0.
 const QColor TRANSPARENT_WHITE(255, 255, 255, 0);
-
-QString stamp_name(int number) {
-    return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
-}
 
 // What one worker keeps from cell to cell, so that its large buffers are
 // allocated (and their pages touched) once per sheet rather than per cell.
@@ -185,8 +182,9 @@ QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize 
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
-    : STAMP_WIDTH(370), STAMP_HEIGHT(320), MAIN_WIDTH(240), MAIN_HEIGHT(240), TAB_WIDTH(96),
-      TAB_HEIGHT(74) {}
+    : STAMP_WIDTH(STAMP_SIZE.width()), STAMP_HEIGHT(STAMP_SIZE.height()),
+      MAIN_WIDTH(MAIN_SIZE.width()), MAIN_HEIGHT(MAIN_SIZE.height()), TAB_WIDTH(TAB_SIZE.width()),
+      TAB_HEIGHT(TAB_SIZE.height()) {}
 
 QImage LineStampProcessor::remove_background(QImage img, RgbTriple target_color,
                                              int tolerance) const {
@@ -254,9 +252,9 @@ void LineStampProcessor::write_main_and_tab(const QString& main_source, const QS
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
     const QString stamp = ProcessorText::tr("stamp");
     write_rgba_png(fit_as(fit, read_image(main_source, stamp), MAIN_WIDTH, MAIN_HEIGHT),
-                   join_path(output_dir, QStringLiteral("main.png")));
+                   join_path(output_dir, MAIN_FILE_NAME));
     write_rgba_png(fit_as(fit, read_image(tab_source, stamp), TAB_WIDTH, TAB_HEIGHT),
-                   join_path(output_dir, QStringLiteral("tab.png")));
+                   join_path(output_dir, TAB_FILE_NAME));
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
@@ -359,7 +357,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     QStringList written;
     const auto use = [&](int, MadeStamp&& made) {
         const QString path =
-            join_path(output_dir, stamp_name(place.first_number + int(written.size())));
+            join_path(output_dir, stamp_file_name(place.first_number + int(written.size())));
         write_png_file(made.png, path);
         written.append(path);
         if (report) {

@@ -60,11 +60,11 @@ QString size_text(QSize size) {
 
 std::optional<Finding> size_finding(QSize size, ImageRole role) {
     if (role == ImageRole::Sticker) {
-        if (size.width() > MAX_STICKER_WIDTH || size.height() > MAX_STICKER_HEIGHT) {
+        if (size.width() > STAMP_SIZE.width() || size.height() > STAMP_SIZE.height()) {
             return Finding{Severity::Failure, QStringLiteral("%1, larger than %2 x %3")
                                                   .arg(size_text(size))
-                                                  .arg(MAX_STICKER_WIDTH)
-                                                  .arg(MAX_STICKER_HEIGHT)};
+                                                  .arg(STAMP_SIZE.width())
+                                                  .arg(STAMP_SIZE.height())};
         }
         if (size.width() % 2 != 0 || size.height() % 2 != 0) {
             return Finding{
@@ -73,7 +73,7 @@ std::optional<Finding> size_finding(QSize size, ImageRole role) {
         }
         return std::nullopt;
     }
-    const QSize wanted = role == ImageRole::Main ? MAIN_IMAGE_SIZE : TAB_IMAGE_SIZE;
+    const QSize wanted = role == ImageRole::Main ? MAIN_SIZE : TAB_SIZE;
     if (size != wanted) {
         return Finding{Severity::Failure, QStringLiteral("%1, must be %2 x %3")
                                               .arg(size_text(size))

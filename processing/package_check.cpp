@@ -1,5 +1,6 @@
 #include "package_check.h"
 
+#include "package_facts.h"
 #include "package_paths.h"
 #include "stamp_error.h"
 #include "zip_reader.h"
@@ -19,10 +20,6 @@ constexpr qint64 MAX_READ_BYTES = 64 * 1024 * 1024;
 
 Finding failure(const QString& text) {
     return {Severity::Failure, text};
-}
-
-QString folder_sticker_name(int number) {
-    return QStringLiteral("stamp_%1.png").arg(number, 2, 10, QLatin1Char('0'));
 }
 
 // The number in a sticker's name, when `name` is exactly what `name_of` gives
@@ -54,9 +51,9 @@ void check_set(PackageCheck& check, const QList<int>& numbers, QString (*name_of
                         .arg(set_sizes_text())));
     }
     if (!has_main)
-        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(MAIN_IMAGE_NAME)));
+        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(MAIN_FILE_NAME)));
     if (!has_tab)
-        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(TAB_IMAGE_NAME)));
+        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(TAB_FILE_NAME)));
 }
 
 CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole role) {
@@ -95,8 +92,8 @@ QString misplaced(const QString& name) {
     if (name.contains(u'/') || name.contains(u'\\'))
         return QStringLiteral("in a subfolder, the ZIP must hold only files at its root");
     return QStringLiteral("not allowed in the upload ZIP (only %1 to %2, %3 and %4)")
-        .arg(upload_sticker_name(1), upload_sticker_name(MAX_SET_SIZE), MAIN_IMAGE_NAME,
-             TAB_IMAGE_NAME);
+        .arg(upload_sticker_name(1), upload_sticker_name(MAX_SET_SIZE), MAIN_FILE_NAME,
+             TAB_FILE_NAME);
 }
 
 } // namespace
@@ -105,25 +102,23 @@ PackageCheck check_package_folder(const QString& dir) {
     const QDir folder(dir);
     if (!QFileInfo(dir).isDir() || !folder.isReadable())
         throw StampError(QStringLiteral("Cannot read the package folder \"%1\"").arg(dir));
-    static const QRegularExpression STICKER(QStringLiteral("^stamp_(\\d+)\\.png$"));
-
     QMap<int, QString> stickers;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
-        if (const int number = sticker_number(name, STICKER, folder_sticker_name))
+        if (const int number = stamp_file_number(name))
             stickers.insert(number, name);
     }
     PackageCheck check;
     check.whole.name = dir;
     for (const QString& name : stickers)
         check.files.append(check_folder_file(dir, name, ImageRole::Sticker));
-    const bool has_main = names.contains(MAIN_IMAGE_NAME);
-    const bool has_tab = names.contains(TAB_IMAGE_NAME);
+    const bool has_main = names.contains(MAIN_FILE_NAME);
+    const bool has_tab = names.contains(TAB_FILE_NAME);
     if (has_main)
-        check.files.append(check_folder_file(dir, MAIN_IMAGE_NAME, ImageRole::Main));
+        check.files.append(check_folder_file(dir, MAIN_FILE_NAME, ImageRole::Main));
     if (has_tab)
-        check.files.append(check_folder_file(dir, TAB_IMAGE_NAME, ImageRole::Tab));
-    check_set(check, stickers.keys(), folder_sticker_name, has_main, has_tab);
+        check.files.append(check_folder_file(dir, TAB_FILE_NAME, ImageRole::Tab));
+    check_set(check, stickers.keys(), stamp_file_name, has_main, has_tab);
     return check;
 }
 
@@ -152,7 +147,7 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
     // Only the package's own files are read, and each only the first time.
     const auto wanted = [&](const QString& name) {
         return !seen.contains(name) &&
-               (sticker_in_set(name) > 0 || name == MAIN_IMAGE_NAME || name == TAB_IMAGE_NAME);
+               (sticker_in_set(name) > 0 || name == MAIN_FILE_NAME || name == TAB_FILE_NAME);
     };
     const auto visit = [&](const ZipMember& member) {
         if (seen.contains(member.name)) {
@@ -162,9 +157,9 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
         seen.insert(member.name);
         if (const int number = sticker_in_set(member.name); number > 0)
             stickers.insert(number, check_member(member, ImageRole::Sticker));
-        else if (member.name == MAIN_IMAGE_NAME)
+        else if (member.name == MAIN_FILE_NAME)
             main_image = check_member(member, ImageRole::Main);
-        else if (member.name == TAB_IMAGE_NAME)
+        else if (member.name == TAB_FILE_NAME)
             tab_image = check_member(member, ImageRole::Tab);
         else
             others.append({member.name, {failure(misplaced(member.name))}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "package_facts.h"
+
 #include <QSize>
 #include <QString>
 
@@ -9,10 +11,8 @@
 // decimal megabytes: the stricter reading of "MB", so that a package passing
 // here passes either way.
 
-constexpr int MAX_STICKER_WIDTH = 370;
-constexpr int MAX_STICKER_HEIGHT = 320;
-constexpr QSize MAIN_IMAGE_SIZE(240, 240);
-constexpr QSize TAB_IMAGE_SIZE(96, 74);
+// A sticker at most STAMP_SIZE; main.png and tab.png exactly MAIN_SIZE and
+// TAB_SIZE (package_facts.h).
 
 constexpr qint64 MAX_IMAGE_FILE_BYTES = 1'000'000;
 constexpr qint64 MAX_UPLOAD_ZIP_BYTES = 20'000'000;
@@ -44,9 +44,7 @@ inline QString set_sizes_text() {
 }
 
 // The names of the files in the upload ZIP: "01.png" to "40.png" for the
-// stickers in order, then these two.
+// stickers in order, then MAIN_FILE_NAME and TAB_FILE_NAME.
 inline QString upload_sticker_name(int number) {
     return QStringLiteral("%1.png").arg(number, 2, 10, QLatin1Char('0'));
 }
-inline const QString MAIN_IMAGE_NAME = QStringLiteral("main.png");
-inline const QString TAB_IMAGE_NAME = QStringLiteral("tab.png");

@@ -69,8 +69,8 @@ QList<UploadEntry> upload_entries(const QStringList& stamp_paths, const QString&
     QList<UploadEntry> entries;
     for (qsizetype i = 0; i < stamp_paths.size(); ++i)
         entries.append({upload_sticker_name(int(i) + 1), stamp_paths[i]});
-    entries.append({MAIN_IMAGE_NAME, join_path(package_dir, MAIN_IMAGE_NAME)});
-    entries.append({TAB_IMAGE_NAME, join_path(package_dir, TAB_IMAGE_NAME)});
+    entries.append({MAIN_FILE_NAME, join_path(package_dir, MAIN_FILE_NAME)});
+    entries.append({TAB_FILE_NAME, join_path(package_dir, TAB_FILE_NAME)});
     return entries;
 }
 
