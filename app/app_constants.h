@@ -1,6 +1,6 @@
 #pragma once
 
-#include "package_facts.h"
+#include "processing/base/package_facts.h"
 
 #include <QString>
 

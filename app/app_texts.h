@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rgb_triple.h"
+#include "processing/base/rgb_triple.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "history.h"
 #include "history_card.h"
-#include "image_processor.h"
+#include "processing/image_processor.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -3,14 +3,14 @@
 
 #include "app_texts.h"
 #include "busy_cursor.h"
-#include "clean_matte.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
-#include "package_facts.h"
-#include "package_paths.h"
 #include "preview_fitter.h"
+#include "processing/base/package_facts.h"
+#include "processing/base/package_paths.h"
+#include "processing/base/stamp_error.h"
+#include "processing/key/clean_matte.h"
 #include "run_captions.h"
-#include "stamp_error.h"
 #include "swatch_style.h"
 
 #include <QColor>

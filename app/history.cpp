@@ -1,6 +1,6 @@
 #include "history.h"
 
-#include "package_paths.h"
+#include "processing/base/package_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app_constants.h"
 #include "gui_app_final_v4.h"
-#include "memory_reuse.h"
+#include "processing/base/memory_reuse.h"
 #include "translations.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "preview_fitter.h"
 
-#include "image_reader.h"
+#include "processing/codec/image_reader.h"
 
 #include <QEvent>
 #include <QImageReader>

@@ -8,12 +8,12 @@
 // fresh process and through the whole command-line program, so that the
 // cost of that mode is seen as a ratio measured in the same run.
 
-#include "image_processor.h"
-#include "image_reader.h"
-#include "memory_reuse.h"
-#include "package_paths.h"
-#include "png_writer.h"
-#include "rgba_conversion.h"
+#include "processing/base/memory_reuse.h"
+#include "processing/base/package_paths.h"
+#include "processing/codec/image_reader.h"
+#include "processing/codec/png_writer.h"
+#include "processing/codec/rgba_conversion.h"
+#include "processing/image_processor.h"
 #include "sheet_painter.h"
 
 #include <QCommandLineParser>

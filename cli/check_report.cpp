@@ -1,8 +1,8 @@
 #include "check_report.h"
 
 #include "console.h"
-#include "package_check.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/store/package_check.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,7 +1,6 @@
 #include "cli_options.h"
 
-#include "check_command.h"
-#include "package_folders.h"
+#include "package_name.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -322,9 +321,7 @@ int count_of(const CliOptions& options, const Grid& grid) {
     return options.count;
 }
 
-CliCommand read_command_line(const QStringList& arguments) {
-    if (arguments.size() > 1 && arguments[1] == CHECK_COMMAND)
-        return read_check_command(arguments);
+CliCommand read_run_command(const QStringList& arguments) {
     Parser p;
     CliCommand command;
     command.usage = p.parser.helpText();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image_processor.h"
+#include "processing/image_processor.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,10 +49,9 @@ struct CliCommand {
     QString help_hint;  // for BadUsage: the command that shows the help
 };
 
-// Reads the program's arguments (the program name first, as
+// Reads the arguments of a run (the program name first, as
 // QCoreApplication::arguments() gives them). Needs a QCoreApplication.
-// "check" as the first argument starts the package check instead of a run.
-CliCommand read_command_line(const QStringList& arguments);
+CliCommand read_run_command(const QStringList& arguments);
 
 // The grid sheet `index` of the run is cut into.
 GridChoice grid_of(const CliOptions& options, qsizetype index);

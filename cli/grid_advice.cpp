@@ -1,7 +1,7 @@
 #include "grid_advice.h"
 
-#include "background_mask.h"
-#include "sheet_border.h"
+#include "processing/key/sheet_border.h"
+#include "processing/layout/background_mask.h"
 
 #include <QStringList>
 

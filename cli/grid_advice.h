@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli_options.h"
-#include "grid_finder.h"
+#include "processing/layout/grid_finder.h"
 
 #include <QImage>
 #include <QString>

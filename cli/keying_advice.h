@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image_processor.h"
+#include "processing/image_processor.h"
 
 #include <QString>
 

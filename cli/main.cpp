@@ -1,15 +1,16 @@
 // panelquill-cli: makes stamp packages from sheet images without the window,
 // for batch work and scripts, and checks packages against the store's rules.
 
+#include "check_command.h"
 #include "check_report.h"
 #include "cli_options.h"
 #include "console.h"
-#include "memory_reuse.h"
-#include "package_facts.h"
 #include "package_folders.h"
-#include "package_paths.h"
+#include "processing/base/memory_reuse.h"
+#include "processing/base/package_facts.h"
+#include "processing/base/package_paths.h"
+#include "processing/base/stamp_error.h"
 #include "stamp_batch.h"
-#include "stamp_error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,7 +27,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("panelquill-cli"));
     QCoreApplication::setApplicationVersion(PROGRAM_VERSION);
 
-    const CliCommand command = read_command_line(QCoreApplication::arguments());
+    // "check" as the first argument starts the package check instead of a run.
+    const QStringList arguments = QCoreApplication::arguments();
+    const CliCommand command = arguments.size() > 1 && arguments[1] == CHECK_COMMAND
+                                   ? read_check_command(arguments)
+                                   : read_run_command(arguments);
     switch (command.action) {
     case CliAction::ShowHelp:
         print_out(command.usage.trimmed());

@@ -1,18 +1,8 @@
 #include "package_folders.h"
 
-#include "package_paths.h"
+#include "package_name.h"
 
-#include <QFileInfo>
-
-QString package_name(const QString& sheet_path) {
-    const QFileInfo info(sheet_path);
-    // completeBaseName keeps "my.sheet.png" as "my.sheet"; baseName would cut
-    // it to "my", merging it with "my.other.png".
-    const QString name = info.completeBaseName();
-    // A name that is all extension (".png") would leave no name at all and
-    // put the package straight into the --into folder.
-    return name.isEmpty() ? info.fileName() : name;
-}
+#include "processing/base/package_paths.h"
 
 QStringList package_folders(const CliOptions& options, const QString& dated) {
     if (!options.output_dir.isEmpty())

@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-// The name of the package folder a sheet gets within a batch: the sheet's
-// file name without its last extension.
-QString package_name(const QString& sheet_path);
-
 // The folder each sheet's package is written to, in the order of
 // `options.sheets`. Without -o or --into, the packages go into `dated`, the
 // folder the run made for them (see dated_package_folder_name).

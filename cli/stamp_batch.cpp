@@ -2,14 +2,14 @@
 
 #include "console.h"
 #include "grid_advice.h"
-#include "image_processor.h"
 #include "keying_advice.h"
-#include "package_facts.h"
-#include "package_paths.h"
-#include "sheet_border.h"
-#include "stamp_error.h"
-#include "store_rules.h"
-#include "upload_zip.h"
+#include "processing/base/package_facts.h"
+#include "processing/base/package_paths.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
+#include "processing/key/sheet_border.h"
+#include "processing/store/store_rules.h"
+#include "processing/store/upload_zip.h"
 
 #include <QDir>
 

@@ -5,21 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-#include "rgb_triple.h"
-#include "stamp_job.h"
+#include "processing/base/border_coverage.h"
+#include "processing/base/rgb_triple.h"
+#include "processing/base/stamp_job.h"
 
 #include <optional>
 
 // How far split_image's keying reaches: a pixel whose red, green and blue each
 // lie within this much of the key colour becomes transparent.
 constexpr int KEY_TOLERANCE = 30;
-
-// The pixels of a picture's outermost rows and columns, and how many of them
-// are fully transparent.
-struct BorderCoverage {
-    qint64 transparent = 0;
-    qint64 total = 0;
-};
 
 // What keying did to a sheet, and how its drawings were followed across the
 // cells' borders. A key colour that misses the background leaves the cells'

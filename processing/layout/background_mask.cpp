@@ -1,4 +1,4 @@
-#include "background_mask.h"
+#include "processing/layout/background_mask.h"
 
 #include <algorithm>
 #include <optional>

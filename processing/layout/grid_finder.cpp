@@ -1,4 +1,4 @@
-#include "grid_finder.h"
+#include "processing/layout/grid_finder.h"
 
 #include <algorithm>
 #include <cmath>

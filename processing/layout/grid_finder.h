@@ -1,7 +1,7 @@
 #pragma once
 
-#include "background_mask.h"
-#include "grid.h"
+#include "processing/base/grid.h"
+#include "processing/layout/background_mask.h"
 
 #include <QImage>
 #include <QList>

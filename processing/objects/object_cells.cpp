@@ -1,6 +1,6 @@
-#include "object_cells.h"
+#include "processing/objects/object_cells.h"
 
-#include "specks.h"
+#include "processing/base/specks.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "object_runs.h"
+#include "processing/objects/object_runs.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "object_runs.h"
+#include "processing/objects/object_runs.h"
 
 #include <numeric>
 

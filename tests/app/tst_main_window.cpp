@@ -5,7 +5,7 @@
 #include "app_constants.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
-#include "png_writer.h"
+#include "processing/codec/png_writer.h"
 #include "temporary_home.h"
 #include "window_driver.h"
 

@@ -2,8 +2,8 @@
 // painted here and checks its exit status, its output and the files written.
 
 #include "cli_run.h"
-#include "image_processor.h"
-#include "package_paths.h"
+#include "processing/base/package_paths.h"
+#include "processing/image_processor.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,11 +4,11 @@
 // backgrounds that the default keying misses. Each runs the real binary.
 
 #include "cli_run.h"
+#include "processing/key/sheet_border.h"
+#include "processing/store/upload_zip.h"
 #include "processor/noisy_sheet.h"
 #include "processor/package_images.h"
 #include "processor/zip_entries.h"
-#include "sheet_border.h"
-#include "upload_zip.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,9 +19,9 @@
 
 #include "fuzz_scratch.h"
 #include "fuzz_target.h"
-#include "image_processor.h"
-#include "sheet_border.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
+#include "processing/key/sheet_border.h"
 
 #include <QFileInfo>
 

@@ -4,8 +4,8 @@
 
 #include "fuzz_scratch.h"
 #include "fuzz_target.h"
-#include "package_check.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/store/package_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     silence_qt_messages();

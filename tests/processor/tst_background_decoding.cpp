@@ -3,8 +3,8 @@
 // RGBA8888 by Qt's standard conversion, recognised by content, with no
 // orientation tag applied and no colour profile converted.
 
-#include "image_processor.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
 #include "test_images.h"
 
 #include <QColorSpace>

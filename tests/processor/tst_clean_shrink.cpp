@@ -2,8 +2,8 @@
 // stamp shrunk by them: the stamp holds the same drawing as keying at full
 // size would give, and the exact key is not shrunk.
 
-#include "image_processor.h"
-#include "rgba_conversion.h"
+#include "processing/codec/rgba_conversion.h"
+#include "processing/image_processor.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

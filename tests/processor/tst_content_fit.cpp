@@ -2,12 +2,12 @@
 // margin each canvas keeps, the enlarging resampler, and the drawing trimmed
 // and fitted onto the stamp, main.png and tab.png.
 
-#include "content_fit.h"
-#include "drawing_bounds.h"
-#include "image_processor.h"
 #include "lanczos_reference.h"
-#include "lanczos_resampler.h"
 #include "placement.h"
+#include "processing/fit/content_fit.h"
+#include "processing/fit/drawing_bounds.h"
+#include "processing/fit/lanczos_resampler.h"
+#include "processing/image_processor.h"
 #include "test_images.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The shrink-only fit: the size rule, where the picture lands on the canvas,
 // exact copies of pictures that fit, and the quality of the downscale.
 
-#include "fit_geometry.h"
-#include "image_processor.h"
 #include "lanczos_reference.h"
+#include "processing/fit/fit_geometry.h"
+#include "processing/image_processor.h"
 #include "test_images.h"
 
 #include <QtTest>

@@ -3,9 +3,9 @@
 // drawn from that, and that split_sheet reports it while writing exactly what
 // split_image writes.
 
-#include "image_processor.h"
 #include "noisy_sheet.h"
-#include "sheet_border.h"
+#include "processing/image_processor.h"
+#include "processing/key/sheet_border.h"
 #include "test_images.h"
 
 #include <QTemporaryDir>

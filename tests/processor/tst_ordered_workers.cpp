@@ -1,7 +1,7 @@
 // Cells made on several threads and used in order: the results arrive in
 // order, and a failure stops the run exactly where a sequential run would.
 
-#include "ordered_workers.h"
+#include "processing/base/ordered_workers.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The names this program gives the files and folders of a package.
-#include "package_facts.h"
+#include "processing/base/package_facts.h"
 
 #include <QTest>
 

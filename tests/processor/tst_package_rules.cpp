@@ -3,12 +3,12 @@
 // keying left, margin), to a package folder and to an upload ZIP (names, set
 // size, ZIP size).
 
-#include "image_processor.h"
-#include "package_check.h"
 #include "package_images.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
+#include "processing/store/package_check.h"
+#include "processing/store/upload_zip.h"
 #include "test_images.h"
-#include "upload_zip.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

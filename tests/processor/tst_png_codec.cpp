@@ -3,10 +3,10 @@
 // pixels, whatever it declines must still decode through Qt, damage must fail,
 // and the writer's files must decode to exactly the pixels given.
 
-#include "image_processor.h"
-#include "image_reader.h"
-#include "png_writer.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/codec/image_reader.h"
+#include "processing/codec/png_writer.h"
+#include "processing/image_processor.h"
 #include "test_images.h"
 
 #include <QDir>

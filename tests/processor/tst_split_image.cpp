@@ -2,10 +2,10 @@
 // each picture lands, the file format of every file in the package, main.png
 // and tab.png, reuse of an existing folder, and what a failure leaves behind.
 
-#include "fit_geometry.h"
-#include "image_processor.h"
+#include "processing/base/stamp_error.h"
+#include "processing/fit/fit_geometry.h"
+#include "processing/image_processor.h"
 #include "small_file_system.h"
-#include "stamp_error.h"
 #include "test_images.h"
 
 #include <QColorSpace>

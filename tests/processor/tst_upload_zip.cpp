@@ -3,10 +3,10 @@
 // one that cannot be made, leaves nothing behind.
 
 #include "file_size_limit.h"
-#include "image_processor.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
+#include "processing/store/upload_zip.h"
 #include "test_images.h"
-#include "upload_zip.h"
 #include "zip_entries.h"
 
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // through the .qm built into the window; and the processor's failures come out
 // in Japanese once it is installed.
 
-#include "image_processor.h"
-#include "stamp_error.h"
+#include "processing/base/stamp_error.h"
+#include "processing/image_processor.h"
 #include "translations.h"
 
 #include <QBuffer>

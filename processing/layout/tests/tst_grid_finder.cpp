@@ -2,7 +2,7 @@
 // chosen grid meets those gutters, and the cell borders drawings cross.
 
 #include "composed_sheet.h"
-#include "grid_finder.h"
+#include "processing/layout/grid_finder.h"
 
 #include <QTest>
 

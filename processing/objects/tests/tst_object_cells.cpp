@@ -3,8 +3,8 @@
 // borders; and a sheet too noisy to follow.
 
 #include "composed_sheet.h"
-#include "object_cells.h"
-#include "specks.h"
+#include "processing/base/specks.h"
+#include "processing/objects/object_cells.h"
 
 #include <QPainter>
 #include <QTest>

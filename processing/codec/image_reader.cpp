@@ -1,0 +1,330 @@
+#include "processing/codec/image_reader.h"
+
+#include "processing/base/processor_text.h"
+#include "processing/base/stamp_error.h"
+#include "processing/codec/png_fast_reader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Qt's JPEG decoder fills a truncated or corrupt file with grey and reports
+// the damage only as a warning in this logging category; the watch below
+// turns those warnings into a failure instead of a silently grey stamp.
+constexpr char JPEG_CATEGORY[] = "qt.gui.imageio.jpeg";
+
+QStringList* g_damage = nullptr;
+QtMessageHandler g_previous_handler = nullptr;
+
+void catch_decoder_warnings(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (g_damage && context.category && std::strcmp(context.category, JPEG_CATEGORY) == 0) {
+        g_damage->append(message);
+        return;
+    }
+    g_previous_handler(type, context, message);
+}
+
+// Collects the decoder's damage warnings while it is alive. Decoding happens
+// on one thread only, so one global collector at a time suffices.
+class DamageWatch {
+public:
+    DamageWatch() {
+        g_damage = &messages;
+        g_previous_handler = qInstallMessageHandler(catch_decoder_warnings);
+    }
+    ~DamageWatch() {
+        qInstallMessageHandler(g_previous_handler);
+        g_damage = nullptr;
+    }
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+    QStringList messages;
+};
+
+[[noreturn]] void fail(const QString& what, const QString& path, const QString& why) {
+    //: %1 is what is read (the sheet image, the first stamp), %2 its path, %3 the reason
+    throw StampError(ProcessorText::tr("Cannot read the %1 \"%2\": %3").arg(what, path, why));
+}
+
+quint32 le(const QByteArray& bytes, int at, int size) {
+    quint32 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | uchar(bytes[at + i]);
+    return v;
+}
+
+// Qt's BMP decoder, too, returns a file cut short as a whole picture, the
+// missing rows left as they happened to be. The header tells how long the file
+// must be: an uncompressed one by its rows, a run-length encoded one by the
+// size of its compressed data.
+bool bmp_cut_short(QIODevice& file) {
+    const QByteArray head = file.peek(38);
+    if (head.size() < 38 || !head.startsWith("BM"))
+        return false;
+    const qint64 pixels_at = le(head, 10, 4);
+    const qint64 width = qint32(le(head, 18, 4));
+    const qint64 height = qint32(le(head, 22, 4));
+    const qint64 bits = le(head, 28, 2);
+    const quint32 compression = le(head, 30, 4);
+    const qint64 data_size = le(head, 34, 4);
+    constexpr quint32 BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    if (compression == BI_RLE8 || compression == BI_RLE4)
+        return file.size() < pixels_at + data_size;
+    if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
+        return false;
+    const qint64 row_bytes = (bits * std::abs(width) + 31) / 32 * 4;
+    const qint64 rows = std::abs(height);
+    const qint64 available = file.size() - pixels_at;
+    // Compared by division: the product of two lying header fields overflows.
+    return available < 0 || (rows > 0 && row_bytes > available / rows);
+}
+
+void check_size(const QSize& size, const QString& what, const QString& path) {
+    if (!size.isValid())
+        return;
+    if (qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+        fail(what, path,
+             //: %1 x %2 is the picture's size, %3 the most pixels taken, %4 the longest side
+             ProcessorText::tr("it is %1 x %2 pixels, more than the %3 pixels (%4 x %4) "
+                               "that can be processed")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(MAX_IMAGE_PIXELS)
+                 .arg(MAX_IMAGE_SIDE));
+    }
+    const qint64 longer = std::max(size.width(), size.height());
+    const qint64 shorter = std::min(size.width(), size.height());
+    if (longer > MAX_IMAGE_ASPECT * shorter) {
+        fail(what, path,
+             //: %1 x %2 is the picture's size, %3 how many times longer a side may be
+             ProcessorText::tr("it is %1 x %2 pixels, one side more than %3 times the other: "
+                               "too long and thin to hold a grid of stickers")
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(MAX_IMAGE_ASPECT));
+    }
+}
+
+// A GIF is decoded onto its logical screen, which its header declares apart
+// from the size of its first frame; both are held to the limit before Qt's
+// decoder allocates either. The frame is found past the global colour table
+// and any extension blocks.
+void check_gif_sizes(QIODevice& device, const QString& what, const QString& path) {
+    constexpr int SCAN_BYTES = 1 << 20;
+    const QByteArray head = device.peek(SCAN_BYTES);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return;
+    check_size(QSize(int(le(head, 6, 2)), int(le(head, 8, 2))), what, path);
+    qsizetype at = 13;
+    if (uchar(head[10]) & 0x80)
+        at += 3 * (qsizetype(1) << ((uchar(head[10]) & 7) + 1));
+    while (at < head.size() && head[at] == '!') { // extension: label, then sub-blocks
+        at += 2;
+        while (at < head.size() && head[at] != 0)
+            at += uchar(head[at]) + 1;
+        ++at;
+    }
+    if (at + 9 > head.size() || head[at] != ',')
+        return;
+    const qint64 right = le(head, int(at + 1), 2) + le(head, int(at + 5), 2);
+    const qint64 bottom = le(head, int(at + 3), 2) + le(head, int(at + 7), 2);
+    check_size(QSize(int(right), int(bottom)), what, path);
+}
+
+// The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
+// XPM, ICO, ...), which are refused by name rather than half supported.
+bool accepted_format(const QByteArray& format) {
+    static const QList<QByteArray> ACCEPTED{"png", "jpeg", "jpg", "bmp", "webp", "gif"};
+    return ACCEPTED.contains(format.toLower());
+}
+
+// For the error message only: Qt's reader says no more than that it could not
+// read the image data.
+QString damage_in_png(QIODevice& device) {
+    if (!device.seek(0))
+        return {};
+    return png_damage(device.readAll());
+}
+
+// Whether `bytes` more could be allocated just now: a decoder that ran out of
+// memory reports it only as unreadable data.
+bool memory_short(qint64 bytes) {
+    if (bytes <= 0 || quint64(bytes) > std::numeric_limits<size_t>::max())
+        return true;
+    void* probe = std::malloc(size_t(bytes));
+    std::free(probe);
+    return probe == nullptr;
+}
+
+[[noreturn]] void fail_memory(const QString& what, const QString& path, const QSize& size) {
+    if (size.isValid()) {
+        fail(what, path,
+             //: %1 x %2 is the picture's size
+             ProcessorText::tr("there is not enough memory to decode its %1 x %2 pixels")
+                 .arg(size.width())
+                 .arg(size.height()));
+    }
+    fail(what, path, ProcessorText::tr("there is not enough memory to decode it"));
+}
+
+// The common PNGs go to the fast reader; it declines anything else (a null
+// image), and the file is then read again by Qt.
+QImage read_fast_png(QIODevice& device, const QString& what, const QString& path) {
+    if (!device.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+        return {};
+    QByteArray bytes = device.readAll();
+    if (auto* file = qobject_cast<QFileDevice*>(&device);
+        file && file->error() != QFileDevice::NoError)
+        fail(what, path, file->errorString());
+    const QSize size = fast_png_size(bytes);
+    if (!size.isValid())
+        return {};
+    check_size(size, what, path);
+    try {
+        return decode_png_fast(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        fail_memory(what, path, size);
+    }
+}
+
+// Everything that can be told before the pixels are decoded: a file cut
+// short, a format not taken, a picture too large or too thin. `reader` is
+// left ready to decode; the size it declares (invalid when it declares none)
+// is returned.
+QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QString& what,
+                            const QString& path) {
+    if (const QByteArray head = device.peek(64); head.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (const QSize size = fast_png_size(head); size.isValid())
+            check_size(size, what, path);
+    }
+    if (bmp_cut_short(device))
+        fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
+    reader.setDevice(&device);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
+    if (!accepted_format(reader.format())) {
+        fail(what, path,
+             //: %1 is the name of the file's format, such as TIFF
+             ProcessorText::tr("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
+                 .arg(QString::fromLatin1(reader.format().toUpper())));
+    }
+    check_gif_sizes(device, what, path);
+    const QSize size = reader.size();
+    check_size(size, what, path);
+    return size;
+}
+
+QImage decode(QIODevice& device, const QString& what, const QString& path) {
+    if (QImage fast = read_fast_png(device, what, path); !fast.isNull())
+        return fast;
+    if (!device.seek(0))
+        fail(what, path, device.errorString());
+    QImageReader reader;
+    const QSize size = check_before_decoding(device, reader, what, path);
+    // Room for the largest accepted picture even at 16 bits per channel; the
+    // pixel count above is the limit that counts.
+    reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
+
+    QImage image;
+    DamageWatch watch;
+    if (!reader.read(&image)) {
+        if (size.isValid() && memory_short(qint64(size.width()) * size.height() * 4))
+            fail_memory(what, path, size);
+        if (const QString damage = damage_in_png(device); !damage.isEmpty())
+            //: %1 is what the decoder found wrong, in its own words
+            fail(what, path, ProcessorText::tr("the image is damaged (%1)").arg(damage));
+        fail(what, path,
+             //: %1 is the decoder's own error message
+             ProcessorText::tr("the image is damaged or unsupported (%1)")
+                 .arg(reader.errorString()));
+    }
+    if (!watch.messages.isEmpty())
+        //: %1 is what the decoder found wrong, in its own words
+        fail(what, path,
+             ProcessorText::tr("the image is damaged (%1)").arg(watch.messages.first()));
+    return image;
+}
+
+bool looks_like_image(QByteArray start) {
+    QBuffer buffer(&start);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).canRead();
+}
+
+// A pipe or a device cannot be read twice, as the decoders may: its bytes are
+// taken into memory, as many as the largest picture's file could hold (an
+// uncompressed BMP), and no more.
+QByteArray read_stream(QFile& file, const QString& what, const QString& path) {
+    const qint64 cap = MAX_IMAGE_PIXELS * 4 + (1 << 16);
+    QByteArray bytes;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            fail(what, path, file.errorString());
+        if (got == 0) // a file's read waits for data; nothing means the end
+            break;
+        bytes.append(chunk.constData(), got);
+        // What is no image is known from its start; a device such as
+        // /dev/zero is not read on to the cap.
+        if (bytes.size() == got && !looks_like_image(bytes))
+            fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
+        if (bytes.size() > cap) {
+            fail(what, path,
+                 //: %1 is the most megabytes read from a pipe
+                 ProcessorText::tr("it is read from a pipe or device that gives more than %1 MB, "
+                                   "more than any image that can be processed")
+                     .arg(cap >> 20));
+        }
+    }
+    return bytes;
+}
+
+// Opens `file` for reading, or throws saying why not.
+void open_image_file(QFile& file, const QString& what) {
+    const QString path = file.fileName();
+    if (QFileInfo(path).isDir())
+        fail(what, path, ProcessorText::tr("it is a folder, not a file"));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(what, path, file.errorString());
+}
+
+} // namespace
+
+QImage read_image(const QString& path, const QString& what) {
+    QFile file(path);
+    open_image_file(file, what);
+    try {
+        if (!file.isSequential())
+            return decode(file, what, path);
+        QByteArray bytes = read_stream(file, what, path);
+        file.close();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return decode(buffer, what, path);
+    } catch (const std::bad_alloc&) {
+        fail_memory(what, path, QSize());
+    }
+}
+
+void check_image_file(const QString& path, const QString& what) {
+    QFile file(path);
+    open_image_file(file, what);
+    if (file.isSequential())
+        return; // a pipe is read once, when it is decoded
+    QImageReader reader;
+    check_before_decoding(file, reader, what, path);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Cells composed the way a sheet is painted: art with a known alpha laid over
+// a key colour, so that what the matte recovers can be held against the truth.
+
+#include "processing/base/rgb_triple.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+// A straight-alpha layer: the art's colour and alpha (0..1) at each pixel.
+struct ArtPixel {
+    RgbTriple colour;
+    double alpha = 0.0;
+};
+using ArtLayer = std::function<ArtPixel(int x, int y)>;
+
+// The background colour at each pixel, before noise.
+using Background = std::function<RgbTriple(int x, int y)>;
+
+inline Background flat(RgbTriple colour) {
+    return [colour](int, int) { return colour; };
+}
+
+// observed = alpha * art + (1 - alpha) * background, rounded, plus a
+// deterministic noise of up to +-noise levels per channel.
+inline QImage compose(int w, int h, const Background& background, const ArtLayer& art,
+                      int noise = 0, quint32 seed = 7) {
+    QImage img(w, h, QImage::Format_RGBA8888);
+    quint32 state = seed * 2654435761u + 1;
+    const auto jitter = [&]() {
+        if (noise == 0)
+            return 0;
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 16) % quint32(2 * noise + 1)) - noise;
+    };
+    for (int y = 0; y < h; ++y) {
+        uchar* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const ArtPixel a = art(x, y);
+            const RgbTriple k = background(x, y);
+            const int art_c[3] = {a.colour.r, a.colour.g, a.colour.b};
+            const int key_c[3] = {k.r, k.g, k.b};
+            for (int c = 0; c < 3; ++c) {
+                const double v = a.alpha * art_c[c] + (1.0 - a.alpha) * key_c[c];
+                p[c] = uchar(std::clamp(int(std::lround(v)) + jitter(), 0, 255));
+            }
+            p[3] = 255;
+        }
+    }
+    return img;
+}
+
+// A disc of `colour` centred in the cell, with a one-pixel anti-aliased rim
+// (alpha from the pixel's distance to the circle).
+inline ArtLayer disc(int w, int h, double radius, RgbTriple colour) {
+    return [=](int x, int y) {
+        const double d = std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0);
+        return ArtPixel{colour, std::clamp(radius - d + 0.5, 0.0, 1.0)};
+    };
+}
+
+inline const uchar* pixel_at(const QImage& img, int x, int y) {
+    return img.constScanLine(y) + size_t(x) * 4;
+}

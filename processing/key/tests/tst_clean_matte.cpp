@@ -1,0 +1,668 @@
+#include "matte_cells.h"
+#include "processing/key/clean_matte.h"
+
+#include <QBuffer>
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(RgbTriple)
+
+namespace {
+
+constexpr RgbTriple PURE_GREEN{0, 255, 0};
+constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
+
+QByteArray colour_text(const uchar* p) {
+    return QByteArray::number(p[0]) + ", " + QByteArray::number(p[1]) + ", " +
+           QByteArray::number(p[2]) + ", " + QByteArray::number(p[3]);
+}
+
+int channel_distance(const uchar* p, RgbTriple c) {
+    return std::max({std::abs(p[0] - c.r), std::abs(p[1] - c.g), std::abs(p[2] - c.b)});
+}
+
+// Each pixel that `where(x, y)` picks must pass `check(pixel)`; the first that
+// does not is named.
+template <typename Where, typename Check>
+QByteArray first_failure(const QImage& img, Where where, Check check) {
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const uchar* p = pixel_at(img, x, y);
+            if (where(x, y) && !check(p))
+                return "(" + QByteArray::number(x) + ", " + QByteArray::number(y) + ") is " +
+                       colour_text(p);
+        }
+    }
+    return {};
+}
+
+double centre_distance(const QImage& img, int x, int y) {
+    return std::hypot(x + 0.5 - img.width() / 2.0, y + 0.5 - img.height() / 2.0);
+}
+
+QImage jpeg_round_trip(const QImage& img, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
+}
+
+} // namespace
+
+class CleanMatteTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unmixes_a_known_edge_data();
+    void unmixes_a_known_edge();
+    void unmixes_an_outlined_edge();
+    void faint_dots_are_overlays();
+    void keeps_green_inside_the_drawing_data();
+    void keeps_green_inside_the_drawing();
+    void follows_a_drifting_background();
+    void soft_regions_keep_their_own_colour_data();
+    void soft_regions_keep_their_own_colour();
+    void leaves_no_specks_in_a_noisy_background_data();
+    void leaves_no_specks_in_a_noisy_background();
+    void cells_without_a_drawing_or_without_key();
+    void keeps_the_sheet_s_own_transparency();
+    void keeps_green_paint_whole_data();
+    void keeps_green_paint_whole();
+    void coloured_glow_leaves_no_key_colour_data();
+    void coloured_glow_leaves_no_key_colour();
+    void kept_colour_stays_inside_the_drawing();
+    void tells_when_the_inside_was_cleared_data();
+    void tells_when_the_inside_was_cleared();
+};
+
+// Opaque art on the left, one column at a known alpha, the key on the right:
+// the column must come back as the art's own colour at that alpha.
+void CleanMatteTest::unmixes_a_known_edge_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("art");
+    QTest::addColumn<double>("alpha");
+    const struct {
+        const char* name;
+        RgbTriple key;
+        RgbTriple art;
+    } pairs[] = {
+        {"grey on green", PURE_GREEN, {128, 128, 128}},
+        {"red on green", PURE_GREEN, {220, 30, 40}},
+        {"white on green", PURE_GREEN, {255, 255, 255}},
+        {"black on green", PURE_GREEN, {0, 0, 0}},
+        {"yellow on green", PURE_GREEN, {250, 210, 40}},
+        {"dark blue on green", PURE_GREEN, {20, 30, 120}},
+        {"grey on generator green", GENERATOR_GREEN, {128, 128, 128}},
+        {"red on generator green", GENERATOR_GREEN, {220, 30, 40}},
+        {"grey on magenta", {255, 0, 255}, {128, 128, 128}},
+        {"green on magenta", {255, 0, 255}, {0, 160, 0}},
+        {"yellow on blue", {0, 0, 255}, {250, 210, 40}},
+        {"white on black", {0, 0, 0}, {255, 255, 255}},
+    };
+    for (const auto& pair : pairs) {
+        for (const double alpha : {0.25, 0.5, 0.75}) {
+            QTest::addRow("%s at %.2f", pair.name, alpha) << pair.key << pair.art << alpha;
+        }
+    }
+}
+
+void CleanMatteTest::unmixes_a_known_edge() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, art);
+    QFETCH(double, alpha);
+    constexpr int EDGE = 30;
+    QImage cell = compose(64, 48, flat(key), [&](int x, int) {
+        return ArtPixel{art, x < EDGE ? 1.0 : x == EDGE ? alpha : 0.0};
+    });
+    clean_key(cell, key);
+
+    const int want_alpha = int(std::lround(alpha * 255));
+    // Rounding the composed pixel to whole levels moves the unmixed colour by
+    // up to half a level divided by alpha, and alpha by one level.
+    const int colour_slack = int(std::ceil(1.0 / alpha)) + 1;
+    const QByteArray edge = first_failure(
+        cell, [&](int x, int y) { return x == EDGE && y > 2 && y < 45; },
+        [&](const uchar* p) {
+            return std::abs(p[3] - want_alpha) <= 3 && channel_distance(p, art) <= colour_slack;
+        });
+    QVERIFY2(edge.isEmpty(), edge.constData());
+    const QByteArray inside = first_failure(
+        cell, [&](int x, int) { return x < EDGE - 2; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, art) == 0; });
+    QVERIFY2(inside.isEmpty(), inside.constData());
+    const QByteArray outside = first_failure(
+        cell, [&](int x, int) { return x > EDGE; }, [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(outside.isEmpty(), outside.constData());
+}
+
+// An edge pixel that holds a dark outline as well as the art and the key keeps
+// the art's hue, darkened, at the alpha of art and outline together.
+void CleanMatteTest::unmixes_an_outlined_edge() {
+    constexpr int EDGE = 30;
+    const RgbTriple yellow{250, 210, 40};
+    QImage cell = compose(64, 48, flat(GENERATOR_GREEN), [&](int x, int) {
+        return ArtPixel{yellow, x < EDGE ? 1.0 : 0.0};
+    });
+    // Half yellow, three tenths black, two tenths key.
+    for (int y = 0; y < cell.height(); ++y) {
+        uchar* p = cell.scanLine(y) + EDGE * 4;
+        const int art[3] = {yellow.r, yellow.g, yellow.b};
+        const int key[3] = {GENERATOR_GREEN.r, GENERATOR_GREEN.g, GENERATOR_GREEN.b};
+        for (int c = 0; c < 3; ++c)
+            p[c] = uchar(std::lround(0.5 * art[c] + 0.2 * key[c]));
+    }
+    clean_key(cell, GENERATOR_GREEN);
+    const RgbTriple darkened{int(std::lround(yellow.r * 0.5 / 0.8)),
+                             int(std::lround(yellow.g * 0.5 / 0.8)),
+                             int(std::lround(yellow.b * 0.5 / 0.8))};
+    const QByteArray edge = first_failure(
+        cell, [&](int x, int y) { return x == EDGE && y > 2 && y < 45; },
+        [&](const uchar* p) {
+            return std::abs(p[3] - 204) <= 4 && channel_distance(p, darkened) <= 4;
+        });
+    QVERIFY2(edge.isEmpty(), edge.constData());
+}
+
+// A small see-through dot beside the drawing comes out as what it is, not as
+// a dot of green paint.
+void CleanMatteTest::faint_dots_are_overlays() {
+    constexpr int SIZE = 320;
+    constexpr int DOT = 48; // the dot's centre, in x and y
+    const RgbTriple grey{120, 120, 120};
+    const ArtLayer face = disc(SIZE, SIZE, 80, {240, 200, 60});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - DOT, y + 0.5 - DOT);
+        if (d < 7)
+            return ArtPixel{grey, 0.35 * std::clamp(5.5 - d, 0.0, 1.0)};
+        return face(x, y);
+    });
+    clean_key(cell, PURE_GREEN);
+    const uchar* centre = pixel_at(cell, DOT, DOT);
+    QVERIFY2(std::abs(centre[3] - 89) <= 6 && channel_distance(centre, grey) <= 8,
+             colour_text(centre).constData());
+}
+
+// Green that belongs to the drawing stays opaque and unchanged; only key that
+// is plainly key, and enclosed, goes with the background.
+void CleanMatteTest::keeps_green_inside_the_drawing_data() {
+    QTest::addColumn<RgbTriple>("green");
+    QTest::addColumn<bool>("outlined");
+    QTest::newRow("leaf green inside an outline") << RgbTriple{60, 180, 60} << true;
+    QTest::newRow("pale green inside an outline") << RgbTriple{150, 230, 150} << true;
+    QTest::newRow("frog green to the edge") << RgbTriple{183, 208, 25} << false;
+    QTest::newRow("clover green to the edge") << RgbTriple{139, 192, 43} << false;
+    QTest::newRow("dark green to the edge") << RgbTriple{60, 120, 40} << false;
+}
+
+void CleanMatteTest::keeps_green_inside_the_drawing() {
+    QFETCH(RgbTriple, green);
+    QFETCH(bool, outlined);
+    constexpr int SIZE = 96;
+    constexpr double RADIUS = 34;
+    constexpr int HOLE = 6; // half the side of the key-coloured square in the middle
+    const auto in_hole = [](int x, int y) {
+        return std::abs(x - SIZE / 2) < HOLE && std::abs(y - SIZE / 2) < HOLE;
+    };
+    const ArtLayer fill = disc(SIZE, SIZE, RADIUS, green);
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        if (in_hole(x, y))
+            return ArtPixel{PURE_GREEN, 1.0};
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        return outlined && d > RADIUS - 4 ? ring(x, y) : fill(x, y);
+    });
+    const QImage before = cell;
+    clean_key(cell, PURE_GREEN);
+
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            const double d = centre_distance(cell, x, y);
+            return d < RADIUS - (outlined ? 6 : 3) && !in_hole(x, y) &&
+                   std::max(std::abs(x - SIZE / 2), std::abs(y - SIZE / 2)) > HOLE + 2;
+        },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, green) == 0; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
+    const QByteArray hole = first_failure(
+        cell,
+        [&](int x, int y) {
+            return std::abs(x - SIZE / 2) < HOLE - 1 && std::abs(y - SIZE / 2) < HOLE - 1;
+        },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 1.5; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    QVERIFY(before != cell);
+}
+
+// A green that darkens from one corner to the other, with a vignette and
+// noise, is keyed everywhere with the default key; the drawing stays whole.
+void CleanMatteTest::follows_a_drifting_background() {
+    constexpr int SIZE = 160;
+    constexpr double RADIUS = 40;
+    const RgbTriple grey{128, 128, 128};
+    const Background drifting = [](int x, int y) {
+        const double t = (x + y) / (2.0 * SIZE);
+        const double d = std::hypot(x - SIZE / 2.0, y - SIZE / 2.0) / SIZE;
+        const double shade = 1.0 - 0.35 * d * d;
+        return RgbTriple{int((30 - 20 * t) * shade), int((220 - 70 * t) * shade),
+                         int((60 - 30 * t) * shade)};
+    };
+    QImage cell = compose(SIZE, SIZE, drifting, disc(SIZE, SIZE, RADIUS, grey), 3);
+    clean_key(cell, PURE_GREEN);
+
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 2; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    const QByteArray drawing = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) < RADIUS - 2; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, grey) <= 3; });
+    QVERIFY2(drawing.isEmpty(), drawing.constData());
+}
+
+// A soft shadow or glow over the key comes out at its own alpha and in its own
+// colour, not as a green shape.
+void CleanMatteTest::soft_regions_keep_their_own_colour_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("colour");
+    QTest::addColumn<double>("strength");
+    QTest::addColumn<int>("noise");
+    QTest::newRow("shadow on green") << PURE_GREEN << RgbTriple{0, 0, 0} << 0.5 << 0;
+    QTest::newRow("white glow on green") << PURE_GREEN << RgbTriple{255, 255, 255} << 0.8 << 0;
+    QTest::newRow("grey smoke on generator green")
+        << GENERATOR_GREEN << RgbTriple{150, 150, 150} << 0.6 << 0;
+    QTest::newRow("shadow on noisy generator green")
+        << GENERATOR_GREEN << RgbTriple{0, 0, 0} << 0.5 << 3;
+}
+
+void CleanMatteTest::soft_regions_keep_their_own_colour() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, colour);
+    QFETCH(double, strength);
+    QFETCH(int, noise);
+    constexpr int SIZE = 120;
+    const auto true_alpha = [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        return strength * std::exp(-(d / 28) * (d / 28));
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            return ArtPixel{colour, true_alpha(x, y)};
+        },
+        noise);
+    clean_key(cell, key);
+
+    // Noise moves a pixel's share of the key by up to noise / excess, and its
+    // unmixed colour by up to noise / alpha; the faintest tail may fall
+    // under the background's threshold.
+    const int alpha_slack = 8 + 3 * noise;
+    const QByteArray wrong = first_failure(
+        cell, [&](int x, int y) { return true_alpha(x, y) >= 0.2; },
+        [&](const uchar* p) {
+            return p[3] > 0 && channel_distance(p, colour) <= 12 + 2 * noise * 255 / p[3];
+        });
+    QVERIFY2(wrong.isEmpty(), wrong.constData());
+    for (int y = 0; y < SIZE; y += 3) {
+        for (int x = 0; x < SIZE; x += 3) {
+            const int want = int(std::lround(true_alpha(x, y) * 255));
+            const uchar* p = pixel_at(cell, x, y);
+            QVERIFY2(std::abs(p[3] - want) <= alpha_slack ||
+                         (want <= 20 + 8 * noise && p[3] <= want),
+                     qPrintable(QStringLiteral("(%1, %2): alpha %3, want %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(p[3])
+                                    .arg(want)));
+        }
+    }
+}
+
+// Noise and JPEG leave no specks around the drawing and no holes in it.
+void CleanMatteTest::leaves_no_specks_in_a_noisy_background_data() {
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("jpeg_quality");
+    QTest::newRow("noise 6") << 6 << 0;
+    QTest::newRow("jpeg 85") << 2 << 85;
+    QTest::newRow("jpeg 95") << 2 << 95;
+}
+
+void CleanMatteTest::leaves_no_specks_in_a_noisy_background() {
+    QFETCH(int, noise);
+    QFETCH(int, jpeg_quality);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 36;
+    const RgbTriple face{240, 200, 60};
+    const ArtLayer drawing = disc(SIZE, SIZE, RADIUS, face);
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            // Dark green specks, one and two pixels across, as a generator's
+            // noise leaves them.
+            if ((x % 23 == 5 && y % 19 == 7) || (x % 31 < 2 && y % 29 < 2 && x > 8 && y > 8))
+                return ArtPixel{{0, 110, 10}, 1.0};
+            return drawing(x, y);
+        },
+        noise);
+    if (jpeg_quality > 0)
+        cell = jpeg_round_trip(cell, jpeg_quality);
+    clean_key(cell, GENERATOR_GREEN);
+
+    // JPEG keeps colour at half resolution and rings around the drawing's
+    // edge; what is left of that beyond the blurred edge stays under a tenth
+    // of opacity, and away from it nothing is left.
+    const QByteArray ringing = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 4; },
+        [](const uchar* p) { return p[3] <= 24; });
+    QVERIFY2(ringing.isEmpty(), ringing.constData());
+    const QByteArray speck = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 10; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(speck.isEmpty(), speck.constData());
+    const QByteArray hole = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) < RADIUS - 3; },
+        [](const uchar* p) { return p[3] == 255; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+}
+
+void CleanMatteTest::cells_without_a_drawing_or_without_key() {
+    const RgbTriple red{200, 40, 40};
+    QImage all_art = compose(40, 30, flat(red), [](int, int) { return ArtPixel{}; });
+    const QImage before = all_art;
+    clean_key(all_art, PURE_GREEN);
+    QCOMPARE(all_art, before);
+
+    QImage all_key = compose(
+        40, 30, flat(GENERATOR_GREEN), [](int, int) { return ArtPixel{}; }, 4);
+    clean_key(all_key, GENERATOR_GREEN);
+    const QByteArray left = first_failure(
+        all_key, [](int, int) { return true; },
+        [](const uchar* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0; });
+    QVERIFY2(left.isEmpty(), left.constData());
+
+    QImage one_pixel(1, 1, QImage::Format_RGBA8888);
+    one_pixel.fill(QColor(0, 255, 0));
+    clean_key(one_pixel, PURE_GREEN);
+    QCOMPARE(pixel_at(one_pixel, 0, 0)[3], uchar(0));
+}
+
+// A sheet with transparency of its own: transparent pixels are background,
+// and art keeps the alpha it had.
+void CleanMatteTest::keeps_the_sheet_s_own_transparency() {
+    QImage cell(48, 48, QImage::Format_RGBA8888);
+    cell.fill(QColor(0, 0, 0, 0));
+    for (int y = 12; y < 36; ++y) {
+        for (int x = 12; x < 36; ++x) {
+            uchar* p = cell.scanLine(y) + x * 4;
+            p[0] = 10;
+            p[1] = 20;
+            p[2] = 30;
+            p[3] = 128;
+        }
+    }
+    clean_key(cell, PURE_GREEN);
+    QCOMPARE(colour_text(pixel_at(cell, 20, 20)), QByteArray("10, 20, 30, 128"));
+    QCOMPARE(colour_text(pixel_at(cell, 2, 2)), QByteArray("255, 255, 255, 0"));
+}
+
+// Green paint over green: a flat disc touching the background, a shape inside
+// a dark outline, and leaves inside an outlined fruit, each over pure green
+// and over a generator's dull greens with noise and JPEG. The paint's colour
+// is far from the background's, however much key it holds, and stays whole
+// and opaque; the background around it goes.
+enum class Paint { Disc, Outlined, Leaves, Shaded };
+Q_DECLARE_METATYPE(Paint)
+
+void CleanMatteTest::keeps_green_paint_whole_data() {
+    QTest::addColumn<Paint>("paint");
+    QTest::addColumn<RgbTriple>("green");
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("jpeg");
+    const struct {
+        const char* name;
+        RgbTriple key;
+        int noise, jpeg;
+    } backgrounds[] = {{"pure green", PURE_GREEN, 0, 0},
+                       {"dull green", GENERATOR_GREEN, 0, 0},
+                       {"dull green, noise", GENERATOR_GREEN, 3, 0},
+                       {"dull green, JPEG", GENERATOR_GREEN, 2, 90}};
+    const struct {
+        const char* name;
+        Paint paint;
+        RgbTriple green;
+    } paints[] = {{"logo green disc", Paint::Disc, {30, 215, 96}},
+                  {"pickle green disc", Paint::Disc, {45, 126, 47}},
+                  // Holding nearly as much key as the dull greens: its edge
+                  // steps in colour, hardly in opacity.
+                  {"olive disc", Paint::Disc, {46, 150, 0}},
+                  // Lighter than the key inside, olive at its rim.
+                  {"lime disc shaded olive", Paint::Shaded, {128, 232, 0}},
+                  {"pear inside an outline", Paint::Outlined, {0, 150, 0}},
+                  {"leaves inside an outlined fruit", Paint::Leaves, {60, 170, 50}}};
+    for (const auto& b : backgrounds) {
+        for (const auto& p : paints) {
+            QTest::addRow("%s over %s", p.name, b.name)
+                << p.paint << p.green << b.key << b.noise << b.jpeg;
+        }
+    }
+    // A tree's dark tiers over a light dull green: by colour the key under a
+    // shadow, but with a hard edge.
+    const RgbTriple light_dull{29, 217, 59};
+    const RgbTriple dark_tier{2, 127, 28};
+    QTest::newRow("tree's dark green disc over light dull green, noise")
+        << Paint::Disc << dark_tier << light_dull << 3 << 0;
+    QTest::newRow("tree's dark green disc over light dull green, JPEG")
+        << Paint::Disc << dark_tier << light_dull << 2 << 90;
+}
+
+void CleanMatteTest::keeps_green_paint_whole() {
+    QFETCH(Paint, paint);
+    QFETCH(RgbTriple, green);
+    QFETCH(RgbTriple, key);
+    QFETCH(int, noise);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 44;
+    constexpr double OUTLINE = 4;
+    const RgbTriple black{20, 20, 20};
+    const RgbTriple red{200, 30, 40};
+    // Shading along the rim, wider than an anti-aliased edge.
+    const RgbTriple olive{46, 150, 0};
+    constexpr double SHADING = 8;
+    const ArtLayer fill = disc(SIZE, SIZE, RADIUS, green);
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, black);
+    const ArtLayer rim = disc(SIZE, SIZE, RADIUS, olive);
+    // The leaves: the upper half of the inside, green, the rest red fruit.
+    const auto is_leaf = [](int, int y) { return y < SIZE / 2 - 4; };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            if (paint == Paint::Disc)
+                return fill(x, y);
+            if (paint == Paint::Shaded)
+                return d > RADIUS - SHADING ? rim(x, y) : ArtPixel{green, 1.0};
+            if (d > RADIUS - OUTLINE)
+                return ring(x, y);
+            if (paint == Paint::Leaves && !is_leaf(x, y))
+                return ArtPixel{red, 1.0};
+            return ArtPixel{green, 1.0};
+        },
+        noise);
+    if (jpeg > 0)
+        cell = jpeg_round_trip(cell, jpeg);
+    const QImage source = cell;
+    const MatteReport report = clean_key(cell, key);
+
+    const double inner = RADIUS - (paint == Paint::Disc     ? 3
+                                   : paint == Paint::Shaded ? SHADING + 3
+                                                            : OUTLINE + 3);
+    // The olive rim is kept too.
+    if (paint == Paint::Shaded) {
+        const QByteArray rim_kept = first_failure(
+            cell,
+            [&](int x, int y) {
+                const double d = centre_distance(cell, x, y);
+                return d > RADIUS - SHADING + 1 && d < RADIUS - 4;
+            },
+            [&](const uchar* p) { return p[3] == 255; });
+        QVERIFY2(rim_kept.isEmpty(), rim_kept.constData());
+    }
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            return centre_distance(cell, x, y) < inner &&
+                   (paint != Paint::Leaves || is_leaf(x, y + 3));
+        },
+        [&](const uchar* p) {
+            const int slack = jpeg > 0 ? 24 : 2 * noise + 1;
+            return p[3] == 255 && channel_distance(p, green) <= slack;
+        });
+    QVERIFY2(kept.isEmpty(), kept.constData());
+    // A disc's anti-aliased edge comes back at its own alpha (noise moves
+    // the alpha of paint close to the key by much more than a level).
+    if (paint == Paint::Disc && noise == 0 && jpeg == 0) {
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x) {
+                const double want = fill(x, y).alpha;
+                if (want < 0.5 || want >= 1.0)
+                    continue;
+                const int got = pixel_at(cell, x, y)[3];
+                QVERIFY2(std::abs(got - int(std::lround(want * 255))) <= 48,
+                         qPrintable(QStringLiteral("(%1, %2): alpha %3, want %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(got)
+                                        .arg(want * 255)));
+            }
+        }
+    }
+    // JPEG rings around a dark outline: a faint trace of it may stay.
+    const int ringing = jpeg > 0 ? 25 : 0;
+    const QByteArray background = first_failure(
+        cell, [&](int x, int y) { return centre_distance(cell, x, y) > RADIUS + 3; },
+        [&](const uchar* p) { return p[3] <= ringing; });
+    QVERIFY2(background.isEmpty(), background.constData());
+    QVERIFY(!report.inside_cleared);
+    QVERIFY(source != cell);
+}
+
+// A coloured glow (warm light) over green takes the least alpha that explains
+// it and leaves no pixel leaning to the key: over dark grey, no green wedges.
+void CleanMatteTest::coloured_glow_leaves_no_key_colour_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("glow");
+    QTest::addColumn<int>("noise");
+    QTest::newRow("warm light on green") << PURE_GREEN << RgbTriple{255, 200, 40} << 0;
+    QTest::newRow("warm light on dull green") << GENERATOR_GREEN << RgbTriple{255, 200, 40} << 3;
+    QTest::newRow("orange fire on dull green") << GENERATOR_GREEN << RgbTriple{255, 120, 0} << 3;
+}
+
+void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, glow);
+    QFETCH(int, noise);
+    constexpr int SIZE = 140;
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            return ArtPixel{glow, 0.95 * std::exp(-(d / 30) * (d / 30))};
+        },
+        noise);
+    clean_key(cell, key);
+    // Greenness, G - max(R, B), of what shows: the glow's own is below zero.
+    const int own = glow.g - std::max(glow.r, glow.b);
+    const QByteArray green = first_failure(
+        cell, [](int, int) { return true; },
+        [&](const uchar* p) {
+            return p[3] < 16 || p[1] - std::max(p[0], p[2]) <= std::max(own, 0) + 24;
+        });
+    QVERIFY2(green.isEmpty(), green.constData());
+}
+
+// A region of the key's own colour inside an outline is a hole of the
+// background unless the user keeps its colour; the background joined to the
+// border goes either way.
+void CleanMatteTest::kept_colour_stays_inside_the_drawing() {
+    constexpr int SIZE = 96;
+    constexpr double RADIUS = 34;
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    const RgbTriple paint = PURE_GREEN;
+    const auto make = [&]() {
+        return compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            return d > RADIUS - 4 ? ring(x, y) : ArtPixel{paint, 1.0};
+        });
+    };
+    const auto inside = [&](const QImage& img) {
+        return [&img](int x, int y) { return centre_distance(img, x, y) < RADIUS - 7; };
+    };
+    const auto outside = [&](const QImage& img) {
+        return [&img](int x, int y) { return centre_distance(img, x, y) > RADIUS + 2; };
+    };
+    QImage plain = make();
+    clean_key(plain, PURE_GREEN);
+    const QByteArray hole =
+        first_failure(plain, inside(plain), [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(hole.isEmpty(), hole.constData());
+
+    QImage kept = make();
+    MatteOptions options;
+    options.keep = {RgbTriple{0, 245, 5}};
+    clean_key(kept, PURE_GREEN, nullptr, options);
+    const QByteArray paint_kept = first_failure(kept, inside(kept), [&](const uchar* p) {
+        return p[3] == 255 && channel_distance(p, paint) == 0;
+    });
+    QVERIFY2(paint_kept.isEmpty(), paint_kept.constData());
+    const QByteArray background =
+        first_failure(kept, outside(kept), [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(background.isEmpty(), background.constData());
+}
+
+// The matte tells when it cleared a part inside a drawing that the exact key
+// keeps: a light green that fades in from the key inside a ring open at the
+// top, reached from the background through the opening. A ring round the
+// background, and a solid disc, are not cut.
+void CleanMatteTest::tells_when_the_inside_was_cleared_data() {
+    QTest::addColumn<int>("inside");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("a fade from the key inside a ring") << 0 << true;
+    QTest::newRow("a ring round the background") << 1 << false;
+    QTest::newRow("a solid disc") << 2 << false;
+}
+
+void CleanMatteTest::tells_when_the_inside_was_cleared() {
+    QFETCH(int, inside);
+    QFETCH(bool, cleared);
+    constexpr int SIZE = 128;
+    constexpr double RADIUS = 50;
+    const ArtLayer ring = disc(SIZE, SIZE, RADIUS, {20, 20, 20});
+    QImage cell = compose(SIZE, SIZE, flat(PURE_GREEN), [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+        const bool opening = std::abs(x - SIZE / 2) < 6 && y < SIZE / 2;
+        if (d > RADIUS - 6)
+            return opening ? ArtPixel{PURE_GREEN, 0.0} : ring(x, y);
+        if (inside == 1)
+            return ArtPixel{PURE_GREEN, 0.0};
+        if (inside == 2)
+            return ArtPixel{{200, 60, 60}, 1.0};
+        // The key in the middle and through the opening, light green
+        // paint fading in towards the ring.
+        if (opening)
+            return ArtPixel{PURE_GREEN, 0.0};
+        return ArtPixel{{140, 230, 140}, std::clamp((d - 10) / (RADIUS - 18), 0.0, 1.0)};
+    });
+    const MatteReport report = clean_key(cell, PURE_GREEN);
+    QCOMPARE(report.inside_cleared, cleared);
+    QCOMPARE(report.enclosed_cleared > 0, cleared);
+}
+
+QTEST_APPLESS_MAIN(CleanMatteTest)
+#include "tst_clean_matte.moc"

@@ -1,0 +1,193 @@
+#include "processing/store/image_rules.h"
+
+#include "processing/store/background_rules.h"
+#include "processing/store/hole_rule.h"
+#include "processing/store/store_rules.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+
+// A picture this large has failed its size rule already; its pixels are not
+// decoded, which keeps a small file that claims a huge picture harmless.
+constexpr qint64 MAX_DECODED_PIXELS = qint64(4096) * 4096;
+// The rules on what keying left (background_rules.h, hole_rule.h) look at pictures up to
+// this size, several times a sticker's; a larger one has failed its size rule,
+// and its pixels would only take time.
+constexpr qint64 MAX_KEYING_CHECK_PIXELS = qint64(1024) * 1024;
+
+// The PNG colour types without colour (grey, grey with alpha) and with a palette.
+constexpr int PNG_GREY = 0;
+constexpr int PNG_GREY_ALPHA = 4;
+constexpr int PNG_PALETTE = 3;
+
+struct PngHeader {
+    QSize size;
+    int colour_type = -1;
+};
+
+quint32 big_endian(const QByteArray& bytes, qsizetype at) {
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | uchar(bytes[at + i]);
+    return v;
+}
+
+// The IHDR chunk, which the PNG format puts first, right after the signature.
+std::optional<PngHeader> png_header(const QByteArray& bytes) {
+    constexpr qsizetype IHDR_END = 8 + 8 + 13;
+    if (bytes.size() < IHDR_END || bytes.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const quint32 w = big_endian(bytes, 16);
+    const quint32 h = big_endian(bytes, 20);
+    if (w == 0 || h == 0 || w > quint32(INT_MAX) || h > quint32(INT_MAX))
+        return std::nullopt;
+    return PngHeader{QSize(int(w), int(h)), uchar(bytes[25])};
+}
+
+QString size_text(QSize size) {
+    return QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
+}
+
+std::optional<Finding> size_finding(QSize size, ImageRole role) {
+    if (role == ImageRole::Sticker) {
+        if (size.width() > STAMP_SIZE.width() || size.height() > STAMP_SIZE.height()) {
+            return Finding{Severity::Failure, QStringLiteral("%1, larger than %2 x %3")
+                                                  .arg(size_text(size))
+                                                  .arg(STAMP_SIZE.width())
+                                                  .arg(STAMP_SIZE.height())};
+        }
+        if (size.width() % 2 != 0 || size.height() % 2 != 0) {
+            return Finding{
+                Severity::Failure,
+                QStringLiteral("%1, width and height must be even").arg(size_text(size))};
+        }
+        return std::nullopt;
+    }
+    const QSize wanted = role == ImageRole::Main ? MAIN_SIZE : TAB_SIZE;
+    if (size != wanted) {
+        return Finding{Severity::Failure, QStringLiteral("%1, must be %2 x %3")
+                                              .arg(size_text(size))
+                                              .arg(wanted.width())
+                                              .arg(wanted.height())};
+    }
+    return std::nullopt;
+}
+
+std::optional<Finding> colour_finding(int colour_type) {
+    if (colour_type == PNG_GREY || colour_type == PNG_GREY_ALPHA)
+        return Finding{Severity::Failure, QStringLiteral("greyscale, must be RGB colour")};
+    if (colour_type == PNG_PALETTE) {
+        return Finding{Severity::Warning,
+                       QStringLiteral("palette colour, RGBA is the safe choice")};
+    }
+    return std::nullopt;
+}
+
+std::optional<Finding> corner_finding(const QImage& rgba) {
+    const int right = rgba.width() - 1;
+    const int bottom = rgba.height() - 1;
+    QStringList opaque;
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        const QString text = QStringLiteral("(%1, %2)").arg(corner.x()).arg(corner.y());
+        if (rgba.constScanLine(corner.y())[corner.x() * 4 + 3] != 0 && !opaque.contains(text))
+            opaque.append(text);
+    }
+    if (opaque.isEmpty())
+        return std::nullopt;
+    return Finding{Severity::Failure,
+                   QStringLiteral("not transparent at the corner%1 %2 (the background must be)")
+                       .arg(opaque.size() > 1 ? QStringLiteral("s") : QString(),
+                            opaque.join(QStringLiteral(", ")))};
+}
+
+// The smallest rectangle holding every pixel with alpha above 0.
+QRect visible_bounds(const QImage& rgba) {
+    int left = rgba.width(), right = -1, top = rgba.height(), bottom = -1;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x) {
+            if (row[x * 4 + 3] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::optional<Finding> margin_finding(const QImage& rgba) {
+    const QRect drawing = visible_bounds(rgba);
+    if (drawing.isNull())
+        return Finding{Severity::Warning,
+                       QStringLiteral("nothing visible, every pixel is transparent")};
+    const int margin = std::min({drawing.left(), drawing.top(), rgba.width() - 1 - drawing.right(),
+                                 rgba.height() - 1 - drawing.bottom()});
+    if (margin >= ADVISED_MARGIN)
+        return std::nullopt;
+    const QString where = margin == 0
+                              ? QStringLiteral("the drawing touches the edge")
+                              : QStringLiteral("the drawing is %1 px from the edge").arg(margin);
+    return Finding{
+        Severity::Warning,
+        QStringLiteral("%1 (a margin of about %2 px is advised)").arg(where).arg(ADVISED_MARGIN)};
+}
+
+} // namespace
+
+QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, ImageRole role) {
+    QList<Finding> findings;
+    const auto add = [&findings](const std::optional<Finding>& finding) {
+        if (finding)
+            findings.append(*finding);
+    };
+    if (file_size > MAX_IMAGE_FILE_BYTES) {
+        add(Finding{Severity::Failure, QStringLiteral("%1 bytes, more than %2 (1 MB)")
+                                           .arg(file_size)
+                                           .arg(MAX_IMAGE_FILE_BYTES)});
+    }
+    if (bytes.size() < file_size)
+        return findings; // too large to be read at all
+    if (!bytes.startsWith(PNG_SIGNATURE)) {
+        add(Finding{Severity::Failure, QStringLiteral("not a PNG file")});
+        return findings;
+    }
+    const std::optional<PngHeader> header = png_header(bytes);
+    if (!header) {
+        add(Finding{Severity::Failure, QStringLiteral("a damaged PNG file (no valid header)")});
+        return findings;
+    }
+    add(size_finding(header->size, role));
+    add(colour_finding(header->colour_type));
+    if (qint64(header->size.width()) * header->size.height() > MAX_DECODED_PIXELS)
+        return findings;
+
+    const QImage image = QImage::fromData(bytes, "PNG");
+    if (image.isNull()) {
+        add(Finding{Severity::Failure,
+                    QStringLiteral("a damaged PNG file (it cannot be decoded)")});
+        return findings;
+    }
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    add(corner_finding(rgba));
+    if (qint64(rgba.width()) * rgba.height() <= MAX_KEYING_CHECK_PIXELS) {
+        add(background_finding(rgba));
+        add(fringe_finding(rgba));
+        add(hole_finding(rgba));
+    }
+    if (role == ImageRole::Sticker)
+        add(margin_finding(rgba));
+    return findings;
+}
