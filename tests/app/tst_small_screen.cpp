@@ -5,7 +5,7 @@
 #include "clickable_label.h"
 #include "custom_title_bar.h"
 #include "gui_app_final_v4.h"
-#include "temporary_home.h"
+#include "support/temporary_home.h"
 #include "window_driver.h"
 
 #include <QFrame>

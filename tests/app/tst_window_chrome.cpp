@@ -7,7 +7,7 @@
 #include "custom_title_bar.h"
 #include "gui_app_final_v4.h"
 #include "help_dialog.h"
-#include "temporary_home.h"
+#include "support/temporary_home.h"
 #include "window_driver.h"
 
 #include <QAction>

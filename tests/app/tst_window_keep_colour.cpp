@@ -6,7 +6,7 @@
 
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
-#include "temporary_home.h"
+#include "support/temporary_home.h"
 #include "window_driver.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 // keeps are written there.
 
 #include "gui_app_final_v4.h"
-#include "temporary_home.h"
+#include "support/temporary_home.h"
 #include "window_driver.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "gui_app_final_v4.h"
 #include "history.h"
-#include "temporary_home.h"
+#include "support/temporary_home.h"
 #include "translations.h"
 #include "window_driver.h"
 

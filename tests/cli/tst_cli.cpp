@@ -1,0 +1,527 @@
+// End-to-end tests of panelquill-cli: each runs the real binary on sheets
+// painted here and checks its exit status, its output and the files written.
+
+#include "cli_run.h"
+#include "processing/base/package_paths.h"
+#include "processing/image_processor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Sheets are painted as a grid of CELL x CELL cells on the green key colour,
+// with a red BLOCK x BLOCK square in the middle of each cell. A cell that
+// small lands on the stamp canvas unscaled, centred.
+constexpr int CELL = 40;
+constexpr int BLOCK = 20;
+const QColor KEY_GREEN(0, 255, 0);
+const QColor BLOCK_RED(255, 0, 0);
+
+// Paints a sheet of rows x cols cells and saves it as PNG; returns its path.
+QString paint_sheet(const QString& path, int rows = 3, int cols = 3) {
+    QImage sheet(cols * CELL, rows * CELL, QImage::Format_RGB32);
+    sheet.fill(KEY_GREEN);
+    QPainter painter(&sheet);
+    const int inset = (CELL - BLOCK) / 2;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            painter.fillRect(c * CELL + inset, r * CELL + inset, BLOCK, BLOCK, BLOCK_RED);
+    }
+    painter.end();
+    if (!sheet.save(path, "PNG"))
+        qFatal("cannot save the test sheet %s", qPrintable(path));
+    return path;
+}
+
+// The stamp paths a package folder of `count` stamps is expected to list.
+QStringList stamp_paths(const QString& folder, int count) {
+    QStringList paths;
+    for (int i = 1; i <= count; ++i)
+        paths.append(
+            join_path(folder, QStringLiteral("stamp_%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    return paths;
+}
+
+// Whether every path (relative ones taken from `base`) is a stamp-sized image.
+bool all_stamps_written(const QStringList& paths, const QString& base) {
+    const LineStampProcessor processor;
+    for (const QString& path : paths) {
+        const QImage stamp(QDir(base).absoluteFilePath(path));
+        if (stamp.size() != QSize(processor.STAMP_WIDTH, processor.STAMP_HEIGHT))
+            return false;
+    }
+    return true;
+}
+
+// A whole package: the stamps plus main.png and tab.png.
+bool package_complete(const QString& folder, int count) {
+    return all_stamps_written(stamp_paths(folder, count), QString()) &&
+           QFile::exists(join_path(folder, QStringLiteral("main.png"))) &&
+           QFile::exists(join_path(folder, QStringLiteral("tab.png")));
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void help_and_version();
+    void bad_usage_data();
+    void bad_usage();
+    void grid_and_count_data();
+    void grid_and_count();
+    void key_colour_data();
+    void key_colour();
+    void dated_folder_data();
+    void dated_folder();
+    void dated_folder_is_never_someone_elses();
+    void failed_run_leaves_no_dated_folder();
+    void links_at_file_names_are_replaced_not_followed();
+    void a_package_folder_that_is_a_link_is_refused();
+    void stale_stamps_of_an_earlier_package_are_named();
+    void zip_may_not_replace_its_own_inputs_data();
+    void zip_may_not_replace_its_own_inputs();
+    void into_names_each_package_after_its_sheet();
+    void failure_data();
+    void failure();
+    void batch_goes_on_after_a_failing_sheet();
+};
+
+void CliTest::help_and_version() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    const CliRun help = run_cli({QStringLiteral("--help")}, dir.path());
+    QCOMPARE(help.exit_code, 0);
+    QVERIFY(!help.out_lines.isEmpty());
+    QVERIFY(help.out_lines.first().startsWith(QStringLiteral("Usage: ")));
+    QVERIFY(help.out_lines.first().endsWith(QStringLiteral(" [options] SHEET...")));
+    QVERIFY(help.out_lines.join(u'\n').contains(QStringLiteral("--no-key")));
+    QCOMPARE(help.err, QString());
+
+    const CliRun version = run_cli({QStringLiteral("--version")}, dir.path());
+    QCOMPARE(version.exit_code, 0);
+    QCOMPARE(version.out_lines, QStringList{QStringLiteral("panelquill-cli " PANELQUILL_VERSION)});
+    QCOMPARE(version.err, QString());
+
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void CliTest::bad_usage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // "good.png" and "other.png" are valid sheets, so only the usage can fail.
+    const QString good = QStringLiteral("good.png");
+    const QString other = QStringLiteral("other.png");
+    const auto with_good = [&](QStringList arguments) { return arguments << good; };
+
+    QTest::newRow("no sheet") << QStringList{};
+    QTest::newRow("only options") << QStringList{QStringLiteral("-g"), QStringLiteral("2x2")};
+    QTest::newRow("unknown option") << with_good({QStringLiteral("--frobnicate")});
+    QTest::newRow("missing value") << QStringList{good, QStringLiteral("-o")};
+    QTest::newRow("grid without columns") << with_good({QStringLiteral("-g"), QStringLiteral("3")});
+    QTest::newRow("grid of 0 rows") << with_good({QStringLiteral("-g"), QStringLiteral("0x3")});
+    QTest::newRow("grid of 0 cols") << with_good({QStringLiteral("-g"), QStringLiteral("3x0")});
+    QTest::newRow("grid negative") << with_good({QStringLiteral("--grid=-1x2")});
+    QTest::newRow("grid of words") << with_good({QStringLiteral("-g"), QStringLiteral("axb")});
+    QTest::newRow("grid of three") << with_good({QStringLiteral("-g"), QStringLiteral("2x2x2")});
+    QTest::newRow("count negative") << with_good({QStringLiteral("--count=-1")});
+    QTest::newRow("count fraction") << with_good({QStringLiteral("-n"), QStringLiteral("1.5")});
+    QTest::newRow("count word") << with_good({QStringLiteral("-n"), QStringLiteral("many")});
+    QTest::newRow("count too large")
+        << with_good({QStringLiteral("-n"), QStringLiteral("99999999999")});
+    QTest::newRow("key over 255") << with_good({QStringLiteral("-k"), QStringLiteral("256,0,0")});
+    QTest::newRow("key negative") << with_good({QStringLiteral("-k"), QStringLiteral("-1,0,0")});
+    QTest::newRow("key of two") << with_good({QStringLiteral("-k"), QStringLiteral("0,255")});
+    QTest::newRow("key of four") << with_good({QStringLiteral("-k"), QStringLiteral("0,255,0,0")});
+    QTest::newRow("hex too short") << with_good({QStringLiteral("-k"), QStringLiteral("#00ff0")});
+    QTest::newRow("hex not hex") << with_good({QStringLiteral("-k"), QStringLiteral("#00gg00")});
+    QTest::newRow("hex without #") << with_good({QStringLiteral("-k"), QStringLiteral("00ff00")});
+    QTest::newRow("keep without clean edges")
+        << with_good({QStringLiteral("--keep"), QStringLiteral("0,255,0")});
+    QTest::newRow("keep of two") << with_good(
+        {QStringLiteral("--clean-edges"), QStringLiteral("--keep"), QStringLiteral("0,255")});
+    QTest::newRow("no-key with key")
+        << with_good({QStringLiteral("--no-key"), QStringLiteral("-k"), QStringLiteral("0,0,0")});
+    QTest::newRow("-o with two sheets")
+        << QStringList{QStringLiteral("-o"), QStringLiteral("pkg"), good, other};
+    QTest::newRow("-o with --into") << with_good({QStringLiteral("-o"), QStringLiteral("pkg"),
+                                                  QStringLiteral("--into"), QStringLiteral("all")});
+    QTest::newRow("-o empty") << with_good({QStringLiteral("-o"), QString()});
+    QTest::newRow("same sheet twice")
+        << QStringList{QStringLiteral("--into"), QStringLiteral("all"), good, good};
+    QTest::newRow("names differing in case") << QStringList{
+        QStringLiteral("--into"), QStringLiteral("all"), good, QStringLiteral("sub/GOOD.png")};
+}
+
+void CliTest::bad_usage() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    paint_sheet(dir.filePath(QStringLiteral("good.png")));
+    paint_sheet(dir.filePath(QStringLiteral("other.png")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    paint_sheet(dir.filePath(QStringLiteral("sub/GOOD.png")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const CliRun run = run_cli(arguments, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out_lines, QStringList());
+    QVERIFY(!run.err.startsWith(QStringLiteral("Usage:")));
+    QVERIFY2(run.err.endsWith(QStringLiteral("\nTry 'panelquill-cli --help'.\n")),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 2); // the reason and the hint, not the whole help
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void CliTest::grid_and_count_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("stamps");
+    QTest::addColumn<QString>("err"); // a count above the cells is named
+    QTest::addColumn<QSize>("sheet"); // rows and columns painted, as the grid cuts
+    QTest::newRow("defaults: 3x3, 8") << QStringList{} << 8 << QString() << QSize(3, 3);
+    QTest::newRow("2x2 stops at 4 cells")
+        << QStringList{QStringLiteral("-g"), QStringLiteral("2x2"), QStringLiteral("-n"),
+                       QStringLiteral("8")}
+        << 4
+        << QStringLiteral("warning: \"sheet.png\" has 4 cells in a 2x2 grid: 4 stamps written, "
+                          "not the 8 asked for\n")
+        << QSize(2, 2);
+    QTest::newRow("4x4 all 16") << QStringList{QStringLiteral("--grid=4x4"),
+                                               QStringLiteral("--count=16")}
+                                << 16 << QString() << QSize(4, 4);
+    QTest::newRow("2x5 first 3") << QStringList{QStringLiteral("-g"), QStringLiteral("2X5"),
+                                                QStringLiteral("-n"), QStringLiteral("3")}
+                                 << 3 << QString() << QSize(2, 5);
+    QTest::newRow("1x1") << QStringList{QStringLiteral("-g"), QStringLiteral("1x1")} << 1
+                         << QStringLiteral("warning: \"sheet.png\" has 1 cell in a 1x1 grid: 1 "
+                                           "stamp written, not the 8 asked for\n")
+                         << QSize(1, 1);
+    QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")} << 0
+                             << QString() << QSize(3, 3);
+}
+
+void CliTest::grid_and_count() {
+    QFETCH(QStringList, options);
+    QFETCH(int, stamps);
+    QFETCH(QString, err);
+    QFETCH(QSize, sheet);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    paint_sheet(dir.filePath(QStringLiteral("sheet.png")), sheet.width(), sheet.height());
+
+    const CliRun run = run_cli(options << QStringLiteral("-o") << QStringLiteral("pkg")
+                                       << QStringLiteral("sheet.png"),
+                               dir.path());
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines, stamp_paths(QStringLiteral("pkg"), stamps));
+    QVERIFY(all_stamps_written(run.out_lines, dir.path()));
+    // Nothing beyond the stamps listed, main.png and tab.png.
+    const QStringList written = QDir(dir.filePath(QStringLiteral("pkg"))).entryList(QDir::Files);
+    QCOMPARE(written.size(), stamps == 0 ? 0 : stamps + 2);
+}
+
+void CliTest::key_colour_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QColor>("background"); // the sheet's green in the stamp
+    QTest::addColumn<QColor>("block");      // the sheet's red in the stamp
+    const QColor clear(255, 255, 255, 0);
+    QTest::newRow("default key") << QStringList{} << clear << BLOCK_RED;
+    QTest::newRow("green as R,G,B")
+        << QStringList{QStringLiteral("-k"), QStringLiteral("0,255,0")} << clear << BLOCK_RED;
+    QTest::newRow("red as R,G,B with spaces")
+        << QStringList{QStringLiteral("--key"), QStringLiteral("255, 0, 0")} << KEY_GREEN << clear;
+    QTest::newRow("red as #RRGGBB")
+        << QStringList{QStringLiteral("--key=#FF0000")} << KEY_GREEN << clear;
+    QTest::newRow("red as #rrggbb")
+        << QStringList{QStringLiteral("-k"), QStringLiteral("#ff0000")} << KEY_GREEN << clear;
+    QTest::newRow("no key") << QStringList{QStringLiteral("--no-key")} << KEY_GREEN << BLOCK_RED;
+}
+
+void CliTest::key_colour() {
+    QFETCH(QStringList, options);
+    QFETCH(QColor, background);
+    QFETCH(QColor, block);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    paint_sheet(dir.filePath(QStringLiteral("sheet.png")));
+
+    const CliRun run =
+        run_cli(options << QStringLiteral("-n") << QStringLiteral("1") << QStringLiteral("-o")
+                        << QStringLiteral("pkg") << QStringLiteral("sheet.png"),
+                dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines.size(), 1);
+    const QImage stamp(QDir(dir.path()).absoluteFilePath(run.out_lines.first()));
+    QVERIFY(!stamp.isNull());
+    // The unscaled cell sits centred on the canvas.
+    const QPoint cell_corner((stamp.width() - CELL) / 2, (stamp.height() - CELL) / 2);
+    const QPoint block_centre = cell_corner + QPoint(CELL / 2, CELL / 2);
+    QCOMPARE(stamp.pixelColor(cell_corner), background);
+    QCOMPARE(stamp.pixelColor(block_centre), block);
+}
+
+void CliTest::dated_folder_data() {
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QStringList>("packages"); // within the dated folder
+    QTest::newRow("one sheet: the package itself")
+        << QStringList{QStringLiteral("a.png")} << QStringList{QString()};
+    QTest::newRow("two sheets: a package each")
+        << QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+}
+
+void CliTest::dated_folder() {
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, packages);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& sheet : sheets)
+        paint_sheet(dir.filePath(sheet));
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+    const CliRun run = run_cli(sheets, dir.path());
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+
+    const QStringList made = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    const QRegularExpression pattern(QStringLiteral("^LINE_STAMP_(\\d{8}_\\d{6})$"));
+    const QRegularExpressionMatch match = pattern.match(made.first());
+    QVERIFY2(match.hasMatch(), qPrintable(made.first()));
+    // The name is the local time of the run.
+    const QDateTime stamped = QDateTime::fromString(match.captured(1), u"yyyyMMdd_HHmmss");
+    QVERIFY2(stamped >= before && stamped <= after, qPrintable(made.first()));
+
+    QStringList expected;
+    for (const QString& package : packages)
+        expected << stamp_paths(join_path(made.first(), package), 8);
+    QCOMPARE(run.out_lines, expected);
+    QVERIFY(all_stamps_written(run.out_lines, dir.path()));
+}
+
+// Folders named for the next seconds, put there by someone else (with a file
+// in each, or as a link elsewhere), are left alone: the run makes its own.
+void CliTest::dated_folder_is_never_someone_elses() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 4; ++s) {
+        const QString name =
+            QStringLiteral("LINE_STAMP_") + now.addSecs(s).toString(u"yyyyMMdd_HHmmss");
+        taken << name;
+        if (s % 2 == 0) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+            QFile foreign(dir.filePath(name + QStringLiteral("/foreign.txt")));
+            QVERIFY(foreign.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::link(elsewhere.path(), dir.filePath(name)));
+        }
+    }
+    const CliRun run = run_cli({sheet}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out_lines.size(), 8);
+    const QString made = run.out_lines.first().section(u'/', 0, 0);
+    QVERIFY2(!taken.contains(made), qPrintable(made));
+    QVERIFY2(made.startsWith(QStringLiteral("LINE_STAMP_")), qPrintable(made));
+    for (int s = 0; s < 4; s += 2) {
+        QCOMPARE(QDir(dir.filePath(taken[s])).entryList(QDir::Files),
+                 QStringList{QStringLiteral("foreign.txt")});
+    }
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Links planted at the names of the package's files and of the ZIP, leading
+// out of the folder: the links are replaced by the files, their targets stay.
+void CliTest::links_at_file_names_are_replaced_not_followed() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x\n");
+    file.close();
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(out));
+    const QStringList names{QStringLiteral("out/stamp_01.png"), QStringLiteral("out/main.png"),
+                            QStringLiteral("out/tab.png"), QStringLiteral("up.zip")};
+    for (const QString& name : names)
+        QVERIFY(QFile::link(victim, dir.filePath(name)));
+
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"),
+                                QStringLiteral("--zip"), QStringLiteral("up.zip"), sheet},
+                               dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("x\n"));
+    for (const QString& name : names) {
+        const QFileInfo made(dir.filePath(name));
+        QVERIFY2(made.isFile() && !made.isSymLink(), qPrintable(name));
+    }
+    // No temporary file is left beside them.
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 10);
+}
+
+void CliTest::a_package_folder_that_is_a_link_is_refused() {
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("out"))));
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"), sheet}, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("is a link")), qPrintable(run.err));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// A 4x4 run then a 3x3 run into the same folder: the earlier package's last
+// stamps stay (nothing is deleted) and are named.
+void CliTest::stale_stamps_of_an_earlier_package_are_named() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString big = paint_sheet(dir.filePath(QStringLiteral("big.png")), 4, 4);
+    const QString small = paint_sheet(dir.filePath(QStringLiteral("small.png")));
+    const QStringList out{QStringLiteral("-o"), QStringLiteral("out")};
+    QCOMPARE(run_cli(out + QStringList{QStringLiteral("-g"), QStringLiteral("4x4"),
+                                       QStringLiteral("-n"), QStringLiteral("16"), big},
+                     dir.path())
+                 .exit_code,
+             0);
+    const CliRun run = run_cli(out + QStringList{small}, dir.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("stamp_09.png, stamp_10.png")) &&
+                 run.err.contains(QStringLiteral("stamp_16.png from an earlier package")),
+             qPrintable(run.err));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/stamp_16.png"))));
+    // A run that fills the folder's numbers says nothing.
+    const CliRun again = run_cli(out + QStringList{QStringLiteral("-g"), QStringLiteral("4x4"),
+                                                   QStringLiteral("-n"), QStringLiteral("16"), big},
+                                 dir.path());
+    QCOMPARE(again.err, QString());
+}
+
+// A sheet that cannot be read leaves no empty dated folder behind.
+void CliTest::failed_run_leaves_no_dated_folder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CliRun run = run_cli({QStringLiteral("missing.png")}, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void CliTest::zip_may_not_replace_its_own_inputs_data() {
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the sheet itself") << QStringLiteral("s.png") << QStringLiteral("the sheet");
+    QTest::newRow("the sheet by another path")
+        << QStringLiteral("./sub/../s.png") << QStringLiteral("the sheet");
+    QTest::newRow("inside the package folder")
+        << QStringLiteral("out/upload.zip") << QStringLiteral("inside the package folder");
+}
+
+void CliTest::zip_may_not_replace_its_own_inputs() {
+    QFETCH(QString, zip);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    QFile original(sheet);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const CliRun run = run_cli({QStringLiteral("-o"), QStringLiteral("out"),
+                                QStringLiteral("--zip"), zip, QStringLiteral("s.png")},
+                               dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), bytes);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+void CliTest::into_names_each_package_after_its_sheet() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dotted = paint_sheet(dir.filePath(QStringLiteral("my.sheet.png")));
+    const QString plain = paint_sheet(dir.filePath(QStringLiteral("plain.png")));
+    const QString into = dir.filePath(QStringLiteral("packages"));
+
+    const CliRun run = run_cli(
+        {QStringLiteral("--into"), into, QStringLiteral("-n"), QStringLiteral("3"), dotted, plain},
+        dir.path());
+    QCOMPARE(run.exit_code, 0);
+    // Two sheets, yet no progress line: standard error is not a terminal here.
+    QCOMPARE(run.err, QString());
+    const QString dotted_package = join_path(into, QStringLiteral("my.sheet"));
+    const QString plain_package = join_path(into, QStringLiteral("plain"));
+    QCOMPARE(run.out_lines, stamp_paths(dotted_package, 3) + stamp_paths(plain_package, 3));
+    QVERIFY(package_complete(dotted_package, 3));
+    QVERIFY(package_complete(plain_package, 3));
+}
+
+void CliTest::failure_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("missing sheet") << QStringList{QStringLiteral("missing.png")};
+    QTest::newRow("text named .png") << QStringList{QStringLiteral("text.png")};
+    QTest::newRow("folder as sheet") << QStringList{QStringLiteral("folder")};
+    QTest::newRow("sheet too small for the grid")
+        << QStringList{QStringLiteral("-g"), QStringLiteral("200x200"), QStringLiteral("good.png")};
+    QTest::newRow("output is a file") << QStringList{
+        QStringLiteral("-o"), QStringLiteral("text.png"), QStringLiteral("good.png")};
+}
+
+void CliTest::failure() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    paint_sheet(dir.filePath(QStringLiteral("good.png")));
+    QFile text(dir.filePath(QStringLiteral("text.png")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    text.close();
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+    const CliRun run = run_cli(arguments, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out_lines, QStringList());
+    QVERIFY2(run.err.startsWith(QStringLiteral("error: ")), qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 1);
+}
+
+void CliTest::batch_goes_on_after_a_failing_sheet() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = paint_sheet(dir.filePath(QStringLiteral("first.png")));
+    const QString last = paint_sheet(dir.filePath(QStringLiteral("last.png")));
+    const QString into = dir.filePath(QStringLiteral("out"));
+
+    const CliRun run = run_cli(
+        {QStringLiteral("--into"), into, first, dir.filePath(QStringLiteral("missing.png")), last},
+        dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("error: ")), qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("missing.png")));
+    QCOMPARE(run.err.count(u'\n'), 1);
+    const QString first_package = join_path(into, QStringLiteral("first"));
+    const QString last_package = join_path(into, QStringLiteral("last"));
+    QCOMPARE(run.out_lines, stamp_paths(first_package, 8) + stamp_paths(last_package, 8));
+    QVERIFY(package_complete(first_package, 8));
+    QVERIFY(package_complete(last_package, 8));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
