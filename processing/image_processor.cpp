@@ -315,7 +315,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         const int followed_rows = std::min(rows, (cells - 1) / cols + 2);
         keyed_cells = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
                                      target_color, keying, threads, workspaces);
-        objects.emplace(sheet, followed_rows, cols, cell_size);
+        objects.emplace(sheet, Grid{followed_rows, cols}, cell_size);
         if (report) {
             report->objects_moved = objects->moved();
             report->objects_cut_count = objects->left_cut_count();

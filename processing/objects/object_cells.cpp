@@ -29,10 +29,10 @@ void clear_pixels(uchar* line, int left, int right) {
 
 } // namespace
 
-ObjectCells::ObjectCells(const QImage& keyed, int rows, int cols, QSize cell)
-    : rows_(rows), cols_(cols), cell_(cell),
-      runs_(keyed, cols * cell.width(), rows * cell.height(),
-            max_runs(cols * cell.width(), rows * cell.height())),
+ObjectCells::ObjectCells(const QImage& keyed, Grid grid, QSize cell)
+    : rows_(grid.rows), cols_(grid.cols), cell_(cell),
+      runs_(keyed, grid.cols * cell.width(), grid.rows * cell.height(),
+            max_runs(grid.cols * cell.width(), grid.rows * cell.height())),
       owner_(size_t(runs_.objects()), -1) {
     for (int i = 0; i < rows_ * cols_; ++i)
         reach_.push_back(cell_rect(i));

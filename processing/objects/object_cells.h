@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/base/grid.h"
 #include "processing/objects/object_runs.h"
 
 #include <QImage>
@@ -33,9 +34,9 @@ constexpr int MAX_NAMED_CUTS = 10;
 class ObjectCells {
 public:
     // `keyed`: the sheet, straight-alpha Format_RGBA8888, keyed; cut into
-    // rows x cols cells of `cell`, which fit in it. No reference to `keyed`
-    // is kept.
-    ObjectCells(const QImage& keyed, int rows, int cols, QSize cell);
+    // `grid`'s cells of `cell`, which fit in it. No reference to `keyed` is
+    // kept.
+    ObjectCells(const QImage& keyed, Grid grid, QSize cell);
 
     // False when the sheet held too many separate parts to follow (see
     // ObjectRuns): nothing is moved, and the cells are cut as the grid cuts

@@ -214,7 +214,7 @@ void ObjectCellsTest::crossing_drawings_whole() {
     const CrossingSheet sheet = compose_crossing_sheet(rows, cols, seed, side);
     QVERIFY(!sheet.crossing.isEmpty());
     const QImage keyed = keyed_from_layers(sheet.layers, sheet.image.size());
-    const ObjectCells cells(keyed, rows, cols, QSize(side, side));
+    const ObjectCells cells(keyed, {rows, cols}, QSize(side, side));
     QVERIFY(cells.complete());
     QCOMPARE(cells.moved(), sheet.crossing.size());
     QVERIFY(cells.left_cut().isEmpty());
@@ -282,7 +282,7 @@ void ObjectCellsTest::left_cut_at_borders() {
     QFETCH(QList<QRect>, opaque);
     QFETCH(QList<QList<int>>, left_cut);
     const QImage sheet = painted_row(3, 100, opaque);
-    const ObjectCells cells(sheet, 1, 3, QSize(100, 100));
+    const ObjectCells cells(sheet, {1, 3}, QSize(100, 100));
     QCOMPARE(cells.moved(), 0);
     QCOMPARE(cells.left_cut(), left_cut);
     QCOMPARE(cells.left_cut_count(), 1);
@@ -326,7 +326,7 @@ void ObjectCellsTest::reach_limit() {
     }
     const QImage sheet =
         across ? painted(1, 3, 100, {body, limb}) : painted(3, 1, 100, {body, limb});
-    const ObjectCells cells(sheet, across ? 1 : 3, across ? 3 : 1, QSize(100, 100));
+    const ObjectCells cells(sheet, {across ? 1 : 3, across ? 3 : 1}, QSize(100, 100));
     const QRect middle = across ? QRect(100, 0, 100, 100) : QRect(0, 100, 100, 100);
     QCOMPARE(cells.moved(), moves ? 1 : 0);
     QCOMPARE(cells.left_cut_count(), moves ? 0 : 1);
@@ -353,7 +353,7 @@ void ObjectCellsTest::each_place_named_once() {
     opaque.append(QRect(80, 70, 40, 10));
     opaque.append(QRect(1198, 40, 4, 4));
     const QImage sheet = painted_row(13, 100, opaque);
-    const ObjectCells cells(sheet, 1, 13, QSize(100, 100));
+    const ObjectCells cells(sheet, {1, 13}, QSize(100, 100));
     QCOMPARE(cells.moved(), 0);
     QCOMPARE(cells.left_cut_count(), 12);
     QList<QList<int>> named;
@@ -373,7 +373,7 @@ void ObjectCellsTest::diagonal_pixels_join() {
     for (int step = 0; step < 8; ++step)
         opaque.append(QRect(100 + step, 80 + step, 1, 1));
     const QImage sheet = painted_row(2, 100, opaque);
-    const ObjectCells cells(sheet, 1, 2, QSize(100, 100));
+    const ObjectCells cells(sheet, {1, 2}, QSize(100, 100));
     QCOMPARE(cells.moved(), 1);
     QCOMPARE(cells.reach(0), QRect(-8, 0, 116, 100));
     const QImage first = cut_of(cells, sheet, 0);
@@ -391,7 +391,7 @@ void ObjectCellsTest::noise_is_cut_as_the_grid() {
         for (int x = (y % 2); x < sheet.width(); x += 2)
             line[size_t(x) * 4 + 3] = 255;
     }
-    const ObjectCells cells(sheet, 2, 2, QSize(512, 512));
+    const ObjectCells cells(sheet, {2, 2}, QSize(512, 512));
     QVERIFY(!cells.complete());
     QCOMPARE(cells.moved(), 0);
     for (int i = 0; i < 4; ++i)
@@ -425,7 +425,7 @@ void ObjectCellsTest::matches_a_flood_fill_reference() {
             }
         }
         const ReferenceCells reference(sheet, rows, cols, cell);
-        const ObjectCells cells(sheet, rows, cols, cell);
+        const ObjectCells cells(sheet, {rows, cols}, cell);
         QVERIFY(cells.complete());
         for (int i = 0; i < rows * cols; ++i) {
             QCOMPARE(cells.reach(i), reference.reach(i));
