@@ -177,6 +177,22 @@ Thresholds thresholds_for(float sigma) {
     return t;
 }
 
+// The least alpha at which a colour laid over the key `k` explains the colour
+// `p`: a layer only adds its own colour, so where a channel lies below the
+// key's by more than `slack` levels the layer covers at least that share of
+// it, and where above, that share of the room left towards white. A channel
+// with less room than `min_room` says nothing.
+float least_layer_alpha(const uchar* p, const float* k, float slack, float min_room) {
+    float least = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float room = p[c] > k[c] ? 255.0f - k[c] : k[c];
+        const float beyond = std::abs(float(p[c]) - k[c]) - slack;
+        if (room >= min_room && beyond > 0.0f)
+            least = std::max(least, beyond / std::max(room, 1.0f));
+    }
+    return least;
+}
+
 // Rounds half away from zero without a call into the maths library, which
 // costs more than the rest of the per-pixel work.
 int round_to_int(float v) {
@@ -765,6 +781,13 @@ private:
                     bg_after += state_[size_t(last_after)] == BACKGROUND;
                 }
             }
+            // Right at the background outside (two of the pixels on one
+            // side are background, none on the other), a shadow or glow
+            // begins as faintly as the background ends.
+            const bool rim =
+                std::min(bg_before, bg_after) == 0 && std::max(bg_before, bg_after) >= 2;
+            if (rim && jumps_from_background(x, y, dx, dy, bg_before > 0 ? 1 : -1, glass))
+                return true;
             if (nb == 0 || na == 0)
                 return false;
             const float rise = after / float(na) - before / float(nb);
@@ -772,14 +795,9 @@ private:
             for (int c = 0; c < 3; ++c)
                 colour_rise = std::max(
                     colour_rise, std::abs(after_rgb[c] / float(na) - before_rgb[c] / float(nb)));
-            // Right at the background outside (two of the pixels on one
-            // side are background, none on the other), a step counts from
-            // a lower rise: a shadow or glow begins there as faintly as the
-            // background ends, and what steps up from it and levels off is
-            // paint, however dark (a tree's dark tiers are the key under a
-            // shadow by colour).
-            const bool rim =
-                std::min(bg_before, bg_after) == 0 && std::max(bg_before, bg_after) >= 2;
+            // There a step counts from a lower rise: what steps up from the
+            // background and levels off is paint, however dark (a tree's
+            // dark tiers are the key under a shadow by colour).
             const bool in_opacity = std::abs(rise) >= (rim ? RIM_STEP * t_.bg : t_.step);
             if (!in_opacity && colour_rise < (rim ? colour_reach_ : colour_step))
                 return false;
@@ -813,83 +831,54 @@ private:
             const int far = side > 0 ? last_after : last_before;
             return (rim || !shadow_over_key(far)) && !(glass && glass_over_key(far));
         };
-        return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1) ||
-               jumps_from_background(x, y, glass);
-    }
-
-    // Whether pixel (x, y) lies where the colour jumps from the background
-    // outside, in any of four directions. A shadow or glow begins as faintly
-    // as the background ends: its colour leaves the background's reach by a
-    // small step. Paint's edge is as sharp as anti-aliasing: from the last
-    // pixel of the background to the one past (x, y) its colour jumps by more
-    // than that reach, however dark, light or unevenly shaded the paint
-    // behind (a tree's dark tiers, a lime body shaded olive at its rim).
-    // With `glass`, see-through glass stays soft.
-    bool jumps_from_background(int x, int y, bool glass) const {
-        const auto inside = [&](int xx, int yy) {
-            return xx >= 0 && yy >= 0 && xx < w_ && yy < h_;
-        };
-        const auto across = [&](int dx, int dy) {
-            // Two pixels of the background on one side, none on the other.
-            int count[2] = {0, 0};
-            for (int side = 0; side < 2; ++side) {
-                const int s = side == 0 ? -1 : 1;
-                for (int k = 1; k <= STEP_REACH; ++k) {
-                    const int xx = x + s * k * dx, yy = y + s * k * dy;
-                    if (inside(xx, yy) && state_[size_t(yy) * w_ + xx] == BACKGROUND)
-                        ++count[side];
-                }
-            }
-            if (std::min(count[0], count[1]) != 0 || std::max(count[0], count[1]) < 2)
-                return false;
-            const int s = count[0] > 0 ? 1 : -1;
-            // Over three pixels, wherever the anti-aliasing lies.
-            const auto at = [&](int k) {
-                const int xx = x + k * s * dx, yy = y + k * s * dy;
-                return inside(xx, yy) ? pixel(size_t(yy) * w_ + xx) : nullptr;
-            };
-            const uchar* ref = at(-3);
-            if (!ref)
-                return false;
-            const auto distance = [&](int k) {
-                const uchar* p = at(k);
-                return p ? std::max({std::abs(p[0] - ref[0]), std::abs(p[1] - ref[1]),
-                                     std::abs(p[2] - ref[2])})
-                         : 0;
-            };
-            const int jump = std::max(distance(1) - distance(-2), distance(2) - distance(-1));
-            if (float(jump) < colour_reach_ || float(jump) < JUMP_SHARE * float(distance(3)))
-                return false;
-            const int inner_x = x + 2 * s * dx, inner_y = y + 2 * s * dy;
-            if (!inside(inner_x, inner_y) || least_layer_alpha(inner_y * w_ + inner_x) < JUMP_LAYER)
-                return false;
-            const int beyond_x = x + STEP_REACH * s * dx, beyond_y = y + STEP_REACH * s * dy;
-            return !(glass && inside(beyond_x, beyond_y) &&
-                     glass_over_key(beyond_y * w_ + beyond_x));
-        };
         return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
     }
 
+    // Whether pixel (x, y) lies where the colour jumps from the background
+    // outside, which lies on side -`s` along (dx, dy). A shadow or glow
+    // begins as faintly as the background ends: its colour leaves the
+    // background's reach by a small step. Paint's edge is as sharp as
+    // anti-aliasing: from the last pixel of the background to the one past
+    // (x, y) its colour jumps by more than that reach, however dark, light or
+    // unevenly shaded the paint behind (a tree's dark tiers, a lime body
+    // shaded olive at its rim). With `glass`, see-through glass stays soft.
+    bool jumps_from_background(int x, int y, int dx, int dy, int s, bool glass) const {
+        const auto inside = [&](int xx, int yy) {
+            return xx >= 0 && yy >= 0 && xx < w_ && yy < h_;
+        };
+        // Over three pixels, wherever the anti-aliasing lies.
+        const auto at = [&](int k) {
+            const int xx = x + k * s * dx, yy = y + k * s * dy;
+            return inside(xx, yy) ? pixel(size_t(yy) * w_ + xx) : nullptr;
+        };
+        const uchar* ref = at(-3);
+        if (!ref)
+            return false;
+        const auto distance = [&](int k) {
+            const uchar* p = at(k);
+            return p ? std::max({std::abs(p[0] - ref[0]), std::abs(p[1] - ref[1]),
+                                 std::abs(p[2] - ref[2])})
+                     : 0;
+        };
+        const int jump = std::max(distance(1) - distance(-2), distance(2) - distance(-1));
+        if (float(jump) < colour_reach_ || float(jump) < JUMP_SHARE * float(distance(3)))
+            return false;
+        const int inner_x = x + 2 * s * dx, inner_y = y + 2 * s * dy;
+        if (!inside(inner_x, inner_y) || layer_alpha_at(inner_y * w_ + inner_x) < JUMP_LAYER)
+            return false;
+        const int beyond_x = x + STEP_REACH * s * dx, beyond_y = y + STEP_REACH * s * dy;
+        return !(glass && inside(beyond_x, beyond_y) && glass_over_key(beyond_y * w_ + beyond_x));
+    }
+
     // The least alpha at which any colour laid over the key field explains
-    // pixel `i`: a layer over the key only adds its own colour, so where a
-    // channel lies below the key's by more than noise, the layer covers at
-    // least that share of it, and where above, that share of the room left.
-    float least_layer_alpha(int i) const {
+    // pixel `i`, channels within the background's noise of the key's left
+    // out.
+    float layer_alpha_at(int i) const {
         int x, y;
         coordinates_.of(i, x, y);
         float k[4];
         field_->at(x, y, k);
-        const uchar* p = pixel(size_t(i));
-        const float slack = LAYER_NOISE * field_->colour_noise();
-        float least = 0.0f;
-        for (int c = 0; c < 3; ++c) {
-            const float below = k[c] - float(p[c]) - slack, above = float(p[c]) - k[c] - slack;
-            if (below > 0.0f)
-                least = std::max(least, below / std::max(k[c], 1.0f));
-            else if (above > 0.0f)
-                least = std::max(least, above / std::max(255.0f - k[c], 1.0f));
-        }
-        return least;
+        return least_layer_alpha(pixel(size_t(i)), k, LAYER_NOISE * field_->colour_noise(), 0.0f);
     }
 
     // How much opacity changes across SLOPE_REACH pixels either side of
@@ -1146,14 +1135,9 @@ private:
         // The field at this pixel alone: partly transparent pixels are few.
         float k[4];
         field_->at(x, y, k);
-        float least = 0.0f;
-        for (int c = 0; c < 3; ++c) {
-            // A channel with little room left (the key's red at 8, say) is
-            // all noise.
-            const float room = p[c] > k[c] ? 255.0f - k[c] : k[c];
-            if (room >= MIN_ROOM)
-                least = std::max(least, std::abs(float(p[c]) - k[c]) / room);
-        }
+        // A channel with little room left (the key's red at 8, say) is all
+        // noise.
+        const float least = least_layer_alpha(p, k, 0.0f, MIN_ROOM);
         return std::min(neutral, least <= t_.bg ? 0.0f : least);
     }
 
