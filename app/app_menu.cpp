@@ -87,6 +87,7 @@ SettingsEntries add_settings_menu(QMenuBar* menu_bar, QMainWindow* window, bool 
     // they are disabled while clean edges is off.
     settings_menu->setToolTipsVisible(true);
     SettingsEntries entries;
+    entries.menu = settings_menu;
     entries.clean_edges = new QAction(CLEAN_EDGES_ACTION_TEXT, window);
     entries.clean_edges->setCheckable(true);
     // Before the connection: the stored state is not a change by the user.

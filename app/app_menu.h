@@ -8,6 +8,7 @@
 
 class QAction;
 class QMainWindow;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -45,6 +46,8 @@ struct SettingsEntries {
     // Shows the keep colour and does nothing: always disabled.
     QAction* keep_colour = nullptr;
     QAction* clear_keep_colour = nullptr;
+    // The menu itself, for the window's further entries.
+    QMenu* menu = nullptr;
 };
 
 // Appends the Settings menu to `menu_bar`, at its right end: the checkable

@@ -22,6 +22,11 @@ extern const QString DISCLAIMER_TITLE;
 extern const QString ENVIRONMENT_TITLE;
 extern const QString SETTINGS_MENU_TITLE;
 extern const QString CLEAN_EDGES_ACTION_TEXT;
+// How a run places the drawings and cuts the cells, and whether the result
+// view opens after a run: the Settings entries.
+extern const QString FILL_CANVAS_ACTION_TEXT;
+extern const QString FOLLOW_DRAWINGS_ACTION_TEXT;
+extern const QString SHOW_RESULT_ACTION_TEXT;
 // The colour kept as drawing under clean edges: the Settings entries, what
 // they say on hovering, and the hint while a click on the preview picks it.
 extern const QString PICK_KEEP_COLOUR_ACTION_TEXT;

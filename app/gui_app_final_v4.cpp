@@ -140,6 +140,7 @@ void LineStampApp::init_ui() {
     keep_colour_action = settings.keep_colour;
     clear_keep_colour_action = settings.clear_keep_colour;
     show_keep_colour_state();
+    add_run_option_entries(settings.menu);
     main_layout->addWidget(menu_bar);
 
     auto* content_widget = new QWidget;

@@ -5,6 +5,7 @@
 #include "processing/image_processor.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -19,9 +20,11 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFocusFrame;
+class ResultView;
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
@@ -55,6 +58,15 @@ public:
     // background does not reach it (paint close to the key, see-through
     // glass); none unless the user picked one. Kept in the user's settings.
     std::optional<RgbTriple> keep_colour;
+    // Whether runs fit each stamp's drawing to the canvas less the advised
+    // margin (FitMode::Content) rather than the whole cell, and whether they
+    // move drawings that cross a cell's border whole into their cell
+    // (CellMode::Objects). Both kept in the user's settings, off at first.
+    bool fill_canvas = false;
+    bool follow_drawings = false;
+    // Whether the result view opens by itself after a run; kept too, on at
+    // first.
+    bool show_result_after_run = true;
     // Whether the next pick on the preview is the keep colour rather than
     // the key colour.
     bool picking_keep_colour = false;
@@ -70,6 +82,9 @@ public:
     QAction* pick_keep_colour_action = nullptr;
     QAction* keep_colour_action = nullptr;
     QAction* clear_keep_colour_action = nullptr;
+    QAction* fill_canvas_action = nullptr;
+    QAction* follow_drawings_action = nullptr;
+    QAction* show_result_action = nullptr;
     // Cancels picking a keep colour; enabled only while picking.
     QShortcut* cancel_pick_shortcut = nullptr;
     QPushButton* btn_select_file = nullptr;
@@ -90,6 +105,8 @@ public:
     QScrollArea* history_scroll = nullptr;
     QWidget* history_container = nullptr;
     QVBoxLayout* history_layout = nullptr;
+    // The result view last opened, while it is open.
+    QPointer<ResultView> result_view;
 
     void load_history();
     void save_history();
@@ -98,6 +115,9 @@ public:
     // Chooses the sheet at `path` and previews it, as the file dialog does;
     // false (after saying why) when it cannot be read.
     bool load_sheet(const QString& path);
+    // Opens the result view of the package in `folder`, in place of one
+    // already open; stickers are placed again as the settings say.
+    void show_result_view(const QString& folder);
 
 public slots:
     void select_image();
@@ -133,6 +153,8 @@ private:
     void build_preview();
     void build_run_button();
     void load_settings();
+    // The Settings entries of the run's layout and of the result view.
+    void add_run_option_entries(QMenu* settings_menu);
     void show_keep_colour_state();
     // How the run keys: the mode, and the keep colour with clean edges.
     KeySettings key_settings() const;

@@ -131,6 +131,8 @@ void LineStampApp::run_process() {
         warn_if_background_missed(report);
         warn_if_inside_cleared(report);
         open_folder(package_folder);
+        if (show_result_after_run)
+            show_result_view(package_folder);
     } catch (const StampError& error) {
         show_run_failure(error.description());
     } catch (const std::exception& error) {
@@ -155,7 +157,9 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
                                 .grid = {grid, grid},
                                 .count = total_count,
                                 .key = target_color,
-                                .keying = key_settings()},
+                                .keying = key_settings(),
+                                .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
+                                .cells = follow_drawings ? CellMode::Objects : CellMode::Grid},
                                &report);
     } catch (...) {
         remove_if_empty_folder(package_folder);

@@ -20,6 +20,7 @@ void LineStampApp::add_to_history(const QString& source, const QString& output) 
 }
 
 void LineStampApp::update_history_display() {
-    rebuild_history_cards(history_layout, history,
-                          [this](const QString& folder) { open_folder(folder); });
+    rebuild_history_cards(
+        history_layout, history, [this](const QString& folder) { open_folder(folder); },
+        [this](const QString& folder) { show_result_view(folder); });
 }

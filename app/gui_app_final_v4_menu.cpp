@@ -5,8 +5,10 @@
 #include "app_texts.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
+#include "remembered_toggle.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <QShortcut>
 #include <QStringList>
@@ -15,6 +17,9 @@ namespace {
 
 const auto CLEAN_EDGES_KEY = QStringLiteral("keying/clean_edges");
 const auto KEEP_COLOUR_KEY = QStringLiteral("keying/keep_colour");
+const RememberedToggle FILL_CANVAS{QStringLiteral("layout/fill_canvas"), false};
+const RememberedToggle FOLLOW_DRAWINGS{QStringLiteral("layout/follow_drawings"), false};
+const RememberedToggle SHOW_RESULT{QStringLiteral("result/show_after_run"), true};
 // Draws the eye to the hint while the next click picks the keep colour; a
 // colour only, as a bolder face would widen the settings' column. The hint's
 // tooltip takes the style sheets of the label and the settings frame, whose
@@ -51,6 +56,21 @@ void LineStampApp::load_settings() {
     const QSettings settings;
     clean_edges = settings.value(CLEAN_EDGES_KEY, false).toBool();
     keep_colour = parse_colour(settings.value(KEEP_COLOUR_KEY));
+    fill_canvas = FILL_CANVAS.load();
+    follow_drawings = FOLLOW_DRAWINGS.load();
+    show_result_after_run = SHOW_RESULT.load();
+}
+
+// After the keying entries, apart from them: they change where a run puts
+// the drawings, and what the window shows after it.
+void LineStampApp::add_run_option_entries(QMenu* settings_menu) {
+    settings_menu->addSeparator();
+    fill_canvas_action =
+        add_toggle_entry(settings_menu, this, FILL_CANVAS_ACTION_TEXT, FILL_CANVAS, &fill_canvas);
+    follow_drawings_action = add_toggle_entry(settings_menu, this, FOLLOW_DRAWINGS_ACTION_TEXT,
+                                              FOLLOW_DRAWINGS, &follow_drawings);
+    show_result_action = add_toggle_entry(settings_menu, this, SHOW_RESULT_ACTION_TEXT, SHOW_RESULT,
+                                          &show_result_after_run);
 }
 
 void LineStampApp::set_clean_edges(bool on) {

@@ -3,8 +3,10 @@
 #include "elided_label.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -19,6 +21,7 @@ const QString CARD_STYLE = QStringLiteral(
     "background: white; border-radius: 5px; margin-bottom: 5px; border: 1px solid #dcdde1;");
 const QString NAME_STYLE = QStringLiteral("font-weight: bold; color: #2f3640;");
 const QString OPEN_TEXT = QStringLiteral("フォルダを開く");
+const QString SHOW_RESULT_TEXT = QStringLiteral("結果を表示");
 
 // Removes every item; the widgets go with deleteLater because a rebuild may be
 // triggered from inside one of the cards' own slots, whose button must outlive
@@ -40,6 +43,21 @@ QString name_tooltip(const HistoryEntry& entry) {
     if (!entry.time.isEmpty())
         tip += QStringLiteral("<br>") + entry.time.toHtmlEscaped();
     return tip + QStringLiteral("</p>");
+}
+
+// The card's look and its one button stay as they are: the result view is
+// reached through the context menu, offered only while the folder exists.
+void add_result_menu(QFrame* card, const QString& folder, const FolderOpener& show_result) {
+    card->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(card, &QWidget::customContextMenuRequested, card,
+                     [card, folder, show_result](const QPoint& at) {
+                         // No parent: the card's style sheet would reach the menu.
+                         QMenu menu;
+                         QAction* entry = menu.addAction(SHOW_RESULT_TEXT);
+                         entry->setEnabled(QFileInfo(folder).isDir());
+                         if (menu.exec(card->mapToGlobal(at)) == entry)
+                             show_result(folder);
+                     });
 }
 
 } // namespace
@@ -72,7 +90,8 @@ HistoryPanel create_history_panel(QBoxLayout* panel_layout) {
     return panel;
 }
 
-QFrame* make_history_card(const HistoryEntry& entry, const FolderOpener& open_folder) {
+QFrame* make_history_card(const HistoryEntry& entry, const FolderOpener& open_folder,
+                          const FolderOpener& show_result) {
     auto* card = new QFrame;
     card->setStyleSheet(CARD_STYLE);
     auto* layout = new QVBoxLayout(card);
@@ -89,12 +108,14 @@ QFrame* make_history_card(const HistoryEntry& entry, const FolderOpener& open_fo
     QObject::connect(btn_open, &QPushButton::clicked, btn_open,
                      [open_folder, folder = entry.output] { open_folder(folder); });
     layout->addWidget(btn_open);
+    if (show_result)
+        add_result_menu(card, entry.output, show_result);
     return card;
 }
 
 void rebuild_history_cards(QVBoxLayout* layout, const QList<HistoryEntry>& entries,
-                           const FolderOpener& open_folder) {
+                           const FolderOpener& open_folder, const FolderOpener& show_result) {
     clear_layout(layout);
     for (const HistoryEntry& entry : entries)
-        layout->addWidget(make_history_card(entry, open_folder));
+        layout->addWidget(make_history_card(entry, open_folder, show_result));
 }

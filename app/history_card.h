@@ -30,10 +30,14 @@ struct HistoryPanel {
 HistoryPanel create_history_panel(QBoxLayout* panel_layout);
 
 // One card: the sheet image's file name and a button that hands the entry's
-// package folder to `open_folder`. The card has no parent yet.
+// package folder to `open_folder`. With `show_result`, the card's context
+// menu hands the folder to it as well, while the folder exists. The card has
+// no parent yet.
 QFrame* make_history_card(const HistoryEntry& entry,
-                          const FolderOpener& open_folder = open_package_folder);
+                          const FolderOpener& open_folder = open_package_folder,
+                          const FolderOpener& show_result = {});
 
 // Replaces everything in `layout` with one card per entry, in list order.
 void rebuild_history_cards(QVBoxLayout* layout, const QList<HistoryEntry>& entries,
-                           const FolderOpener& open_folder = open_package_folder);
+                           const FolderOpener& open_folder = open_package_folder,
+                           const FolderOpener& show_result = {});

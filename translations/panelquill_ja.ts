@@ -160,5 +160,162 @@
         <extracomment>%1 is the sheet&apos;s path, %2 x %3 its size</extracomment>
         <translation>元画像「%1」(%2 x %3 ピクセル) 全体の背景を透明にするためのメモリが足りません</translation>
     </message>
+    <message>
+        <source>green</source>
+        <translation>緑</translation>
+    </message>
+    <message>
+        <source>magenta</source>
+        <translation>マゼンタ</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>青</translation>
+    </message>
+    <message>
+        <source>yellow</source>
+        <translation>黄</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>赤</translation>
+    </message>
+    <message>
+        <source>cyan</source>
+        <translation>シアン</translation>
+    </message>
+    <message>
+        <source>the background was not removed: opaque (%1, %2, %3) runs along the drawing&apos;s edges (%4% of its outline)</source>
+        <extracomment>%1, %2, %3 are the colour&apos;s red, green and blue, %4 a percentage</extracomment>
+        <translation>背景が取り除かれていません: 不透明な (%1, %2, %3) が絵の縁に沿って続いています (輪郭の %4%)</translation>
+    </message>
+    <message>
+        <source>a %1 fringe along the drawing&apos;s edge (%2% of its edge pixels); the key colour was not fully removed (try --clean-edges)</source>
+        <extracomment>%1 is a colour&apos;s name (&quot;green&quot;), %2 a percentage</extracomment>
+        <translation>絵の縁に%1色のふちが残っています (縁のピクセルの %2%)。背景色が取り切れていません (「エッジをきれいに切り抜く」を試してください)</translation>
+    </message>
+    <message>
+        <source>the inside of the drawing is transparent (a hole %1 times the area of the drawing round it); its fill may have been taken for the key colour</source>
+        <extracomment>%1 is how many times the hole&apos;s area is the drawing&apos;s round it (&quot;2.5&quot;)</extracomment>
+        <translation>絵の内側が透明になっています (周りの絵の %1 倍の穴)。塗りが背景色とみなされたかもしれません</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels</source>
+        <extracomment>%1 x %2 is a picture&apos;s width and height</extracomment>
+        <translation>%1 x %2 ピクセル</translation>
+    </message>
+    <message>
+        <source>%1, larger than %2 x %3</source>
+        <extracomment>%1 is the sticker&apos;s size (&quot;370 x 320 pixels&quot;), %2 x %3 the largest the store takes</extracomment>
+        <translation>%1 で、%2 x %3 より大きいです</translation>
+    </message>
+    <message>
+        <source>%1, width and height must be even</source>
+        <extracomment>%1 is the sticker&apos;s size (&quot;371 x 320 pixels&quot;)</extracomment>
+        <translation>%1 で、幅と高さは偶数でなければなりません</translation>
+    </message>
+    <message>
+        <source>%1, must be %2 x %3</source>
+        <extracomment>%1 is the picture&apos;s size (&quot;100 x 100 pixels&quot;), %2 x %3 the size it must have</extracomment>
+        <translation>%1 で、%2 x %3 でなければなりません</translation>
+    </message>
+    <message>
+        <source>greyscale, must be RGB colour</source>
+        <translation>グレースケールです。RGB カラーでなければなりません</translation>
+    </message>
+    <message>
+        <source>palette colour, RGBA is the safe choice</source>
+        <translation>パレットカラーです。RGBA が確実です</translation>
+    </message>
+    <message>
+        <source>not transparent at the corners %1 (the background must be)</source>
+        <extracomment>%1 lists the corners&apos; pixel positions, &quot;(0, 0), (369, 0)&quot;</extracomment>
+        <translation>四隅のうち %1 が透明ではありません (背景は透明でなければなりません)</translation>
+    </message>
+    <message>
+        <source>not transparent at the corner %1 (the background must be)</source>
+        <extracomment>%1 is the corner&apos;s pixel position, &quot;(0, 0)&quot;</extracomment>
+        <translation>角 %1 が透明ではありません (背景は透明でなければなりません)</translation>
+    </message>
+    <message>
+        <source>nothing visible, every pixel is transparent</source>
+        <translation>何も見えません。すべてのピクセルが透明です</translation>
+    </message>
+    <message>
+        <source>the drawing touches the edge</source>
+        <translation>絵が端に接しています</translation>
+    </message>
+    <message>
+        <source>the drawing is %1 px from the edge</source>
+        <translation>絵が端から %1 px です</translation>
+    </message>
+    <message>
+        <source>%1 (a margin of about %2 px is advised)</source>
+        <extracomment>%1 says where the drawing is (&quot;the drawing touches the edge&quot;), %2 the advised margin</extracomment>
+        <translation>%1 (約 %2 px の余白をおすすめします)</translation>
+    </message>
+    <message>
+        <source>%1 bytes, more than %2 (1 MB)</source>
+        <extracomment>%1 is the file&apos;s size in bytes, %2 the most the store takes</extracomment>
+        <translation>%1 バイトで、%2 (1 MB) を超えています</translation>
+    </message>
+    <message>
+        <source>not a PNG file</source>
+        <translation>PNG ファイルではありません</translation>
+    </message>
+    <message>
+        <source>a damaged PNG file (no valid header)</source>
+        <translation>壊れた PNG ファイルです (正しいヘッダーがありません)</translation>
+    </message>
+    <message>
+        <source>a damaged PNG file (it cannot be decoded)</source>
+        <translation>壊れた PNG ファイルです (展開できません)</translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <extracomment>%1 is a file&apos;s name</extracomment>
+        <translation>%1 がありません</translation>
+    </message>
+    <message>
+        <source>%1 stickers, the store takes sets of %2</source>
+        <extracomment>%1 is the number of stickers, %2 lists the set sizes (&quot;8, 16, 24, 32 or 40&quot;)</extracomment>
+        <translation>スタンプが %1 個です。ストアが受け付けるのは %2 個のセットです</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation>読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot be read from the ZIP: %1</source>
+        <extracomment>%1 is the reason</extracomment>
+        <translation>ZIP から読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>a folder, the ZIP must hold only files at its root</source>
+        <translation>フォルダです。ZIP には最上位にファイルだけを入れてください</translation>
+    </message>
+    <message>
+        <source>in a subfolder, the ZIP must hold only files at its root</source>
+        <translation>サブフォルダの中にあります。ZIP には最上位にファイルだけを入れてください</translation>
+    </message>
+    <message>
+        <source>not allowed in the upload ZIP (only %1 to %2, %3 and %4)</source>
+        <extracomment>%1 to %2 are the first and last sticker names (&quot;01.png&quot;, &quot;40.png&quot;), %3 and %4 main and tab</extracomment>
+        <translation>アップロード用 ZIP に入れられません (%1 から %2、%3 と %4 のみ)</translation>
+    </message>
+    <message>
+        <source>%1 bytes, more than the %2 bytes the store accepts for the ZIP</source>
+        <extracomment>%1 is the ZIP&apos;s size in bytes, %2 the most the store takes</extracomment>
+        <translation>%1 バイトで、ストアが ZIP に受け付ける %2 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>in the ZIP more than once</source>
+        <translation>ZIP に複数回入っています</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "processing/store/background_rules.h"
 
+#include "processing/base/processor_text.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -167,9 +169,11 @@ int straight_lines(const Side& side, Rgb colour) {
 // --- The key colour's fringe ---
 
 // The six directions a colour can lean in, in the order of leanings().
-const std::array<QString, 6> HUE_NAMES{QStringLiteral("green"), QStringLiteral("magenta"),
-                                       QStringLiteral("blue"),  QStringLiteral("yellow"),
-                                       QStringLiteral("red"),   QStringLiteral("cyan")};
+// Translated where they are shown, named in "a %1 fringe ...".
+const std::array<const char*, 6> HUE_NAMES{
+    QT_TRANSLATE_NOOP("ProcessorText", "green"), QT_TRANSLATE_NOOP("ProcessorText", "magenta"),
+    QT_TRANSLATE_NOOP("ProcessorText", "blue"),  QT_TRANSLATE_NOOP("ProcessorText", "yellow"),
+    QT_TRANSLATE_NOOP("ProcessorText", "red"),   QT_TRANSLATE_NOOP("ProcessorText", "cyan")};
 using Leanings = std::array<int, 6>;
 
 // How far `c` leans towards each hue: green by G - max(R, B), magenta (its
@@ -385,13 +389,15 @@ std::optional<Finding> background_finding(const QImage& rgba) {
     if (lines == 0 || straight * 100 < BACKGROUND_PERCENT * lines ||
         !square_corner(Pixels(rgba), colour))
         return std::nullopt;
-    return Finding{Severity::Failure,
-                   QStringLiteral("the background was not removed: opaque (%1, %2, %3) runs along "
-                                  "the drawing's edges (%4% of its outline)")
-                       .arg(colour.r)
-                       .arg(colour.g)
-                       .arg(colour.b)
-                       .arg(straight * 100 / lines)};
+    return Finding{
+        Severity::Failure,
+        //: %1, %2, %3 are the colour's red, green and blue, %4 a percentage
+        ProcessorText::tr("the background was not removed: opaque (%1, %2, %3) runs along "
+                          "the drawing's edges (%4% of its outline)")
+            .arg(colour.r)
+            .arg(colour.g)
+            .arg(colour.b)
+            .arg(straight * 100 / lines)};
 }
 
 std::optional<Finding> fringe_finding(const QImage& rgba) {
@@ -414,9 +420,11 @@ std::optional<Finding> fringe_finding(const QImage& rgba) {
     const auto most = std::max_element(in_fringe.begin(), in_fringe.end());
     if (compared < MIN_COMPARED || *most * 100 < FRINGE_PERCENT * compared)
         return std::nullopt;
-    return Finding{Severity::Warning,
-                   QStringLiteral("a %1 fringe along the drawing's edge (%2% of its edge pixels); "
-                                  "the key colour was not fully removed (try --clean-edges)")
-                       .arg(HUE_NAMES[size_t(most - in_fringe.begin())])
-                       .arg(qint64(*most) * 100 / compared)};
+    return Finding{
+        Severity::Warning,
+        //: %1 is a colour's name ("green"), %2 a percentage
+        ProcessorText::tr("a %1 fringe along the drawing's edge (%2% of its edge pixels); "
+                          "the key colour was not fully removed (try --clean-edges)")
+            .arg(ProcessorText::tr(HUE_NAMES[size_t(most - in_fringe.begin())]))
+            .arg(qint64(*most) * 100 / compared)};
 }

@@ -1,5 +1,7 @@
 #include "processing/store/hole_rule.h"
 
+#include "processing/base/processor_text.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -180,9 +182,11 @@ std::optional<Finding> hole_finding(const QImage& rgba) {
     }
     if (hole == 0)
         return std::nullopt;
-    return Finding{Severity::Warning,
-                   QStringLiteral("the inside of the drawing is transparent (a hole %1 times the "
-                                  "area of the drawing round it); its fill may have been taken "
-                                  "for the key colour")
-                       .arg(double(hole) / double(enclosing), 0, 'f', 1)};
+    return Finding{
+        Severity::Warning,
+        //: %1 is how many times the hole's area is the drawing's round it ("2.5")
+        ProcessorText::tr("the inside of the drawing is transparent (a hole %1 times the "
+                          "area of the drawing round it); its fill may have been taken "
+                          "for the key colour")
+            .arg(double(hole) / double(enclosing), 0, 'f', 1)};
 }

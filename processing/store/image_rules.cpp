@@ -1,5 +1,6 @@
 #include "processing/store/image_rules.h"
 
+#include "processing/base/processor_text.h"
 #include "processing/store/background_rules.h"
 #include "processing/store/hole_rule.h"
 #include "processing/store/store_rules.h"
@@ -55,13 +56,15 @@ std::optional<PngHeader> png_header(const QByteArray& bytes) {
 }
 
 QString size_text(QSize size) {
-    return QStringLiteral("%1 x %2 pixels").arg(size.width()).arg(size.height());
+    //: %1 x %2 is a picture's width and height
+    return ProcessorText::tr("%1 x %2 pixels").arg(size.width()).arg(size.height());
 }
 
 std::optional<Finding> size_finding(QSize size, ImageRole role) {
     if (role == ImageRole::Sticker) {
         if (size.width() > STAMP_SIZE.width() || size.height() > STAMP_SIZE.height()) {
-            return Finding{Severity::Failure, QStringLiteral("%1, larger than %2 x %3")
+            //: %1 is the sticker's size ("370 x 320 pixels"), %2 x %3 the largest the store takes
+            return Finding{Severity::Failure, ProcessorText::tr("%1, larger than %2 x %3")
                                                   .arg(size_text(size))
                                                   .arg(STAMP_SIZE.width())
                                                   .arg(STAMP_SIZE.height())};
@@ -69,13 +72,15 @@ std::optional<Finding> size_finding(QSize size, ImageRole role) {
         if (size.width() % 2 != 0 || size.height() % 2 != 0) {
             return Finding{
                 Severity::Failure,
-                QStringLiteral("%1, width and height must be even").arg(size_text(size))};
+                //: %1 is the sticker's size ("371 x 320 pixels")
+                ProcessorText::tr("%1, width and height must be even").arg(size_text(size))};
         }
         return std::nullopt;
     }
     const QSize wanted = role == ImageRole::Main ? MAIN_SIZE : TAB_SIZE;
     if (size != wanted) {
-        return Finding{Severity::Failure, QStringLiteral("%1, must be %2 x %3")
+        //: %1 is the picture's size ("100 x 100 pixels"), %2 x %3 the size it must have
+        return Finding{Severity::Failure, ProcessorText::tr("%1, must be %2 x %3")
                                               .arg(size_text(size))
                                               .arg(wanted.width())
                                               .arg(wanted.height())};
@@ -85,10 +90,10 @@ std::optional<Finding> size_finding(QSize size, ImageRole role) {
 
 std::optional<Finding> colour_finding(int colour_type) {
     if (colour_type == PNG_GREY || colour_type == PNG_GREY_ALPHA)
-        return Finding{Severity::Failure, QStringLiteral("greyscale, must be RGB colour")};
+        return Finding{Severity::Failure, ProcessorText::tr("greyscale, must be RGB colour")};
     if (colour_type == PNG_PALETTE) {
         return Finding{Severity::Warning,
-                       QStringLiteral("palette colour, RGBA is the safe choice")};
+                       ProcessorText::tr("palette colour, RGBA is the safe choice")};
     }
     return std::nullopt;
 }
@@ -105,10 +110,18 @@ std::optional<Finding> corner_finding(const QImage& rgba) {
     }
     if (opaque.isEmpty())
         return std::nullopt;
+    const QString corners = opaque.join(QStringLiteral(", "));
+    if (opaque.size() > 1) {
+        //: %1 lists the corners' pixel positions, "(0, 0), (369, 0)"
+        return Finding{
+            Severity::Failure,
+            ProcessorText::tr("not transparent at the corners %1 (the background must be)")
+                .arg(corners)};
+    }
+    //: %1 is the corner's pixel position, "(0, 0)"
     return Finding{Severity::Failure,
-                   QStringLiteral("not transparent at the corner%1 %2 (the background must be)")
-                       .arg(opaque.size() > 1 ? QStringLiteral("s") : QString(),
-                            opaque.join(QStringLiteral(", ")))};
+                   ProcessorText::tr("not transparent at the corner %1 (the background must be)")
+                       .arg(corners)};
 }
 
 // The smallest rectangle holding every pixel with alpha above 0.
@@ -132,17 +145,21 @@ std::optional<Finding> margin_finding(const QImage& rgba) {
     const QRect drawing = visible_bounds(rgba);
     if (drawing.isNull())
         return Finding{Severity::Warning,
-                       QStringLiteral("nothing visible, every pixel is transparent")};
+                       ProcessorText::tr("nothing visible, every pixel is transparent")};
     const int margin = std::min({drawing.left(), drawing.top(), rgba.width() - 1 - drawing.right(),
                                  rgba.height() - 1 - drawing.bottom()});
     if (margin >= ADVISED_MARGIN)
         return std::nullopt;
     const QString where = margin == 0
-                              ? QStringLiteral("the drawing touches the edge")
-                              : QStringLiteral("the drawing is %1 px from the edge").arg(margin);
+                              ? ProcessorText::tr("the drawing touches the edge")
+                              //: %1 is the distance in pixels
+                              : ProcessorText::tr("the drawing is %1 px from the edge").arg(margin);
     return Finding{
         Severity::Warning,
-        QStringLiteral("%1 (a margin of about %2 px is advised)").arg(where).arg(ADVISED_MARGIN)};
+        //: %1 says where the drawing is ("the drawing touches the edge"), %2 the advised margin
+        ProcessorText::tr("%1 (a margin of about %2 px is advised)")
+            .arg(where)
+            .arg(ADVISED_MARGIN)};
 }
 
 } // namespace
@@ -154,19 +171,20 @@ QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, Image
             findings.append(*finding);
     };
     if (file_size > MAX_IMAGE_FILE_BYTES) {
-        add(Finding{Severity::Failure, QStringLiteral("%1 bytes, more than %2 (1 MB)")
+        //: %1 is the file's size in bytes, %2 the most the store takes
+        add(Finding{Severity::Failure, ProcessorText::tr("%1 bytes, more than %2 (1 MB)")
                                            .arg(file_size)
                                            .arg(MAX_IMAGE_FILE_BYTES)});
     }
     if (bytes.size() < file_size)
         return findings; // too large to be read at all
     if (!bytes.startsWith(PNG_SIGNATURE)) {
-        add(Finding{Severity::Failure, QStringLiteral("not a PNG file")});
+        add(Finding{Severity::Failure, ProcessorText::tr("not a PNG file")});
         return findings;
     }
     const std::optional<PngHeader> header = png_header(bytes);
     if (!header) {
-        add(Finding{Severity::Failure, QStringLiteral("a damaged PNG file (no valid header)")});
+        add(Finding{Severity::Failure, ProcessorText::tr("a damaged PNG file (no valid header)")});
         return findings;
     }
     add(size_finding(header->size, role));
@@ -177,7 +195,7 @@ QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, Image
     const QImage image = QImage::fromData(bytes, "PNG");
     if (image.isNull()) {
         add(Finding{Severity::Failure,
-                    QStringLiteral("a damaged PNG file (it cannot be decoded)")});
+                    ProcessorText::tr("a damaged PNG file (it cannot be decoded)")});
         return findings;
     }
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);

@@ -2,6 +2,7 @@
 
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
+#include "processing/base/processor_text.h"
 #include "processing/base/stamp_error.h"
 #include "processing/store/zip_reader.h"
 
@@ -42,18 +43,22 @@ void check_set(PackageCheck& check, const QList<int>& numbers, QString (*name_of
     const int last = numbers.isEmpty() ? 0 : numbers.last();
     for (int n = 1; n < last; ++n) {
         if (!numbers.contains(n))
-            check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(name_of(n))));
+            //: %1 is a file's name
+            check.whole.findings.append(
+                failure(ProcessorText::tr("%1 is missing").arg(name_of(n))));
     }
     if (!accepted_set_size(numbers.size())) {
         check.whole.findings.append(
-            failure(QStringLiteral("%1 stickers, the store takes sets of %2")
+            //: %1 is the number of stickers, %2 lists the set sizes ("8, 16, 24, 32 or 40")
+            failure(ProcessorText::tr("%1 stickers, the store takes sets of %2")
                         .arg(numbers.size())
                         .arg(set_sizes_text())));
     }
     if (!has_main)
-        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(MAIN_FILE_NAME)));
+        check.whole.findings.append(
+            failure(ProcessorText::tr("%1 is missing").arg(MAIN_FILE_NAME)));
     if (!has_tab)
-        check.whole.findings.append(failure(QStringLiteral("%1 is missing").arg(TAB_FILE_NAME)));
+        check.whole.findings.append(failure(ProcessorText::tr("%1 is missing").arg(TAB_FILE_NAME)));
 }
 
 CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole role) {
@@ -62,13 +67,15 @@ CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole
     // would read for ever, one to a FIFO would wait for ever.
     const QFileInfo info(path);
     if (!info.isFile())
-        return {name, {failure(QStringLiteral("not a regular file"))}};
+        return {name, {failure(ProcessorText::tr("not a regular file"))}};
     const qint64 size = info.size();
     QByteArray bytes;
     if (size <= MAX_READ_BYTES) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return {name, {failure(QStringLiteral("cannot be read: %1").arg(file.errorString()))}};
+            //: %1 is the system's reason
+            return {name,
+                    {failure(ProcessorText::tr("cannot be read: %1").arg(file.errorString()))}};
         // No more than the size seen: a file that grew meanwhile is not read
         // on and on.
         bytes = file.read(size);
@@ -80,7 +87,8 @@ CheckedFile check_member(const ZipMember& member, ImageRole role) {
     if (!member.read_error.isEmpty()) {
         return {
             member.name,
-            {failure(QStringLiteral("cannot be read from the ZIP: %1").arg(member.read_error))}};
+            //: %1 is the reason
+            {failure(ProcessorText::tr("cannot be read from the ZIP: %1").arg(member.read_error))}};
     }
     return {member.name, check_image_file(member.data, member.size, role)};
 }
@@ -88,10 +96,11 @@ CheckedFile check_member(const ZipMember& member, ImageRole role) {
 // What is wrong with an entry's place in the upload ZIP; empty when it may be there.
 QString misplaced(const QString& name) {
     if (name.endsWith(u'/') || name.endsWith(u'\\'))
-        return QStringLiteral("a folder, the ZIP must hold only files at its root");
+        return ProcessorText::tr("a folder, the ZIP must hold only files at its root");
     if (name.contains(u'/') || name.contains(u'\\'))
-        return QStringLiteral("in a subfolder, the ZIP must hold only files at its root");
-    return QStringLiteral("not allowed in the upload ZIP (only %1 to %2, %3 and %4)")
+        return ProcessorText::tr("in a subfolder, the ZIP must hold only files at its root");
+    //: %1 to %2 are the first and last sticker names ("01.png", "40.png"), %3 and %4 main and tab
+    return ProcessorText::tr("not allowed in the upload ZIP (only %1 to %2, %3 and %4)")
         .arg(upload_sticker_name(1), upload_sticker_name(MAX_SET_SIZE), MAIN_FILE_NAME,
              TAB_FILE_NAME);
 }
@@ -134,9 +143,11 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
     const qint64 zip_size = QFileInfo(zip_path).size();
     if (zip_size > max_zip_bytes) {
         check.whole.findings.append(
-            failure(QStringLiteral("%1 bytes, more than the %2 bytes the store accepts for the ZIP")
-                        .arg(zip_size)
-                        .arg(max_zip_bytes)));
+            //: %1 is the ZIP's size in bytes, %2 the most the store takes
+            failure(
+                ProcessorText::tr("%1 bytes, more than the %2 bytes the store accepts for the ZIP")
+                    .arg(zip_size)
+                    .arg(max_zip_bytes)));
     }
 
     QMap<int, CheckedFile> stickers;
@@ -151,7 +162,7 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
     };
     const auto visit = [&](const ZipMember& member) {
         if (seen.contains(member.name)) {
-            others.append({member.name, {failure(QStringLiteral("in the ZIP more than once"))}});
+            others.append({member.name, {failure(ProcessorText::tr("in the ZIP more than once"))}});
             return;
         }
         seen.insert(member.name);

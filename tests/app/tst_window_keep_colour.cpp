@@ -223,7 +223,9 @@ QString TestWindowKeepColour::run_into(const QString& name) {
 void TestWindowKeepColour::entries_follow_clean_edges() {
     QMenu* settings = app->menu_bar->actions().last()->menu();
     QVERIFY(settings);
-    QCOMPARE(settings->actions(),
+    // The run's layout entries follow after a separator (see
+    // tst_window_run_options).
+    QCOMPARE(settings->actions().mid(0, 4),
              (QList<QAction*>{app->clean_edges_action, app->pick_keep_colour_action,
                               app->keep_colour_action, app->clear_keep_colour_action}));
     QCOMPARE(app->pick_keep_colour_action->text(), u"絵の色として残す色を選ぶ…"_s);
