@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -58,6 +58,7 @@ ResultView::ResultView(const LineStampProcessor& processor, const QString& packa
     sticker_grid = new QGridLayout(grid_holder);
     sticker_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     sticker_scroll->setWidget(grid_holder);
+    sticker_scroll->viewport()->installEventFilter(this);
     body->addWidget(sticker_scroll, 1);
     body->addWidget(build_side_column());
     layout->addLayout(body, 1);
@@ -241,10 +242,11 @@ void ResultView::show_pictures() {
 void ResultView::arrange_tiles() {
     if (sticker_tiles.isEmpty())
         return;
-    const int tile_width = sticker_tiles.first()->sizeHint().width() + sticker_grid->spacing();
-    const int room = sticker_scroll->viewport()->width() -
-                     sticker_scroll->verticalScrollBar()->sizeHint().width();
-    const int fit_columns = std::max(1, room / std::max(tile_width, 1));
+    const int spacing = sticker_grid->spacing();
+    const QMargins margins = sticker_grid->contentsMargins();
+    const int step = sticker_tiles.first()->sizeHint().width() + spacing;
+    const int room = sticker_scroll->viewport()->width() - margins.left() - margins.right();
+    const int fit_columns = std::max(1, (room + spacing) / std::max(step, 1));
     if (fit_columns == columns && sticker_grid->count() == sticker_tiles.size())
         return;
     columns = fit_columns;
@@ -254,9 +256,10 @@ void ResultView::arrange_tiles() {
         sticker_grid->addWidget(sticker_tiles[i], i / columns, i % columns);
 }
 
-void ResultView::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    arrange_tiles();
+bool ResultView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sticker_scroll->viewport() && event->type() == QEvent::Resize)
+        arrange_tiles();
+    return QDialog::eventFilter(watched, event);
 }
 
 Backdrop ResultView::backdrop() const {

@@ -14,7 +14,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QResizeEvent;
+class QEvent;
 class QScrollArea;
 class StickerTile;
 
@@ -62,7 +62,8 @@ public:
     void make_zip();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The sticker list's viewport: its width sets the columns.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* build_top_row();

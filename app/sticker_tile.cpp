@@ -37,7 +37,9 @@ StickerTile::StickerTile(const QString& name, QWidget* parent) : QFrame(parent),
     lbl_verdict->setWordWrap(true);
     lbl_verdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lbl_verdict);
-    layout->addStretch();
+    // As large as its picture and verdict, never stretched by the grid or
+    // the column it stands in.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     show_frame();
 }
 
