@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -98,6 +99,7 @@ private slots:
     void every_file_with_its_verdict();
     void backdrops_data();
     void backdrops();
+    void real_size_or_halved();
     void open_folder_button();
     void from_history_card_data();
     void from_history_card();
@@ -250,6 +252,32 @@ void TestResultView::backdrops() {
         QCOMPARE(shown.pixelColor(1, 1), first_square);
         QCOMPARE(shown.pixelColor(9, 1), second_square);
     }
+}
+
+// The stickers halved at first and at their real size on asking; main.png
+// and tab.png, small already, always at theirs.
+void TestResultView::real_size_or_halved() {
+    QVERIFY(!run_package().isEmpty());
+    ResultView* view = app->result_view;
+    QVERIFY(view);
+    const auto shown_sizes = [view] {
+        QList<QSize> sizes;
+        for (StickerTile* tile :
+             view->sticker_tiles + QList<StickerTile*>{view->main_tile, view->tab_tile})
+            sizes.append(tile->lbl_picture->pixmap().size());
+        return sizes;
+    };
+    const QList<QSize> halved =
+        QList<QSize>(8, QSize(185, 160)) + QList<QSize>{{240, 240}, {96, 74}};
+    const QList<QSize> real = QList<QSize>(8, QSize(370, 320)) + QList<QSize>{{240, 240}, {96, 74}};
+    QCOMPARE(shown_sizes(), halved);
+    QTest::mouseClick(view->chk_real_size, Qt::LeftButton, {},
+                      QPoint(4, view->chk_real_size->height() / 2));
+    QVERIFY(view->chk_real_size->isChecked());
+    QCOMPARE(shown_sizes(), real);
+    QTest::mouseClick(view->chk_real_size, Qt::LeftButton, {},
+                      QPoint(4, view->chk_real_size->height() / 2));
+    QCOMPARE(shown_sizes(), halved);
 }
 
 void TestResultView::open_folder_button() {
