@@ -26,6 +26,7 @@ class QGridLayout;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QShortcut;
@@ -107,6 +108,8 @@ public:
     QVBoxLayout* history_layout = nullptr;
     // The result view last opened, while it is open.
     QPointer<ResultView> result_view;
+    // The notice that the chosen sheet looks like another grid, while open.
+    QPointer<QMessageBox> grid_notice;
 
     void load_history();
     void save_history();
@@ -118,6 +121,11 @@ public:
     // Opens the result view of the package in `folder`, in place of one
     // already open; stickers are placed again as the settings say.
     void show_result_view(const QString& folder);
+    // The rows (and columns) of the grid selected for the run.
+    int selected_grid() const;
+    // Offers the grid the gutters of the sheet just chosen make, when it is
+    // not the one selected (see other_grid), in a notice beside the window.
+    void offer_grid(const QImage& preview);
 
 public slots:
     void select_image();

@@ -96,6 +96,7 @@ bool LineStampApp::load_sheet(const QString& path) {
     selected_image_path = path;
     preview_fitter->show_picture(QPixmap::fromImage(preview));
     btn_run->setText(RUN_CAPTION);
+    offer_grid(preview);
     return true;
 }
 
@@ -113,9 +114,7 @@ void LineStampApp::run_process() {
         QMessageBox::warning(this, ERROR_TITLE, u"元画像を選択してください。"_s);
         return;
     }
-    // Read from the texts rather than the positions, so that the numbers
-    // follow whatever the items say.
-    const int grid = combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
+    const int grid = selected_grid();
     const int total_count = combo_count->currentText().remove(u"個"_s).toInt();
     // A set larger than the sheet's cells cannot be made from it; said
     // before the run, which then writes every cell.
