@@ -4,6 +4,7 @@
 #include "history_card.h"
 #include "processing/image_processor.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -108,8 +109,10 @@ public:
     QVBoxLayout* history_layout = nullptr;
     // The result view last opened, while it is open.
     QPointer<ResultView> result_view;
-    // The notice that the chosen sheet looks like another grid, while open.
-    QPointer<QMessageBox> grid_notice;
+    // The notice of what the chosen sheet looks like, while open; and the
+    // sheet's preview, looked at again when an offer of it is taken.
+    QPointer<QMessageBox> sheet_notice;
+    QImage chosen_preview;
 
     void load_history();
     void save_history();
@@ -123,9 +126,11 @@ public:
     void show_result_view(const QString& folder);
     // The rows (and columns) of the grid selected for the run.
     int selected_grid() const;
-    // Offers the grid the gutters of the sheet just chosen make, when it is
-    // not the one selected (see other_grid), in a notice beside the window.
-    void offer_grid(const QImage& preview);
+    // In a notice beside the window: offers the grid the gutters of the sheet
+    // just chosen make, when it is not the one selected (see other_grid), and
+    // the colour around it, when the key colour would leave it
+    // (missed_background).
+    void advise_sheet(const QImage& preview);
 
 public slots:
     void select_image();

@@ -9,8 +9,8 @@
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
 #include "processing/base/stamp_error.h"
-#include "processing/key/clean_matte.h"
 #include "run_captions.h"
+#include "sheet_advice.h"
 #include "swatch_style.h"
 
 #include <QColor>
@@ -42,24 +42,6 @@ const QString SHORT_COUNT_TEXT =
 // runs in the same second, or a folder someone else made) gets a suffix.
 QString package_folder_name() {
     return dated_package_folder_name(QDateTime::currentDateTime());
-}
-
-// Whether clean edges would key a background of this colour with this key:
-// asked of the matte itself, on a small flat patch, so that the answer stays
-// true to whatever colours the matte follows.
-bool clean_edges_would_key(RgbTriple background, RgbTriple key) {
-    constexpr int PATCH = 16;
-    QImage patch(PATCH, PATCH, QImage::Format_RGBA8888);
-    patch.fill(QColor(background.r, background.g, background.b));
-    clean_key(patch, key);
-    for (int y = 0; y < PATCH; ++y) {
-        const uchar* row = patch.constScanLine(y);
-        for (int x = 0; x < PATCH; ++x) {
-            if (row[x * 4 + 3] != 0)
-                return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -96,7 +78,7 @@ bool LineStampApp::load_sheet(const QString& path) {
     selected_image_path = path;
     preview_fitter->show_picture(QPixmap::fromImage(preview));
     btn_run->setText(RUN_CAPTION);
-    offer_grid(preview);
+    advise_sheet(preview);
     return true;
 }
 

@@ -1,21 +1,28 @@
-// What the window says of a chosen sheet before the run: a sheet whose
-// drawings lie in another grid than the one selected.
+// What the window says of a chosen sheet before the run: drawings that lie
+// in another grid than the one selected, and a background the key colour
+// would leave.
 
 #include "gui_app_final_v4.h"
 #include "sheet_advice.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString GRID_NOTICE_TITLE = u"分割モードの確認"_s;
+const QString SHEET_NOTICE_TITLE = u"シートの確認"_s;
 
 QString grid_text(Grid grid) {
     return u"%1x%2"_s.arg(grid.rows).arg(grid.cols);
+}
+
+QString colour_text(RgbTriple colour) {
+    return u"(%1, %2, %3)"_s.arg(colour.r).arg(colour.g).arg(colour.b);
 }
 
 } // namespace
@@ -26,35 +33,58 @@ int LineStampApp::selected_grid() const {
     return combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
 }
 
-// Not modal: the choice stays the user's, who may have meant the grid as it
-// is, and the window stays usable meanwhile. A sheet chosen next replaces
-// the notice.
-void LineStampApp::offer_grid(const QImage& preview) {
-    if (grid_notice)
-        grid_notice->close();
+// Not modal: the choices stay the user's, who may have meant them as they
+// are, and the window stays usable meanwhile. Each offer taken is applied
+// and the sheet looked at again, so that one still standing is offered anew;
+// a sheet chosen next replaces the notice.
+void LineStampApp::advise_sheet(const QImage& preview) {
+    chosen_preview = preview;
+    if (sheet_notice)
+        sheet_notice->close();
     const int selected = selected_grid();
     const std::optional<Grid> found = other_grid(preview, {selected, selected});
-    if (!found)
+    const std::optional<RgbTriple> background =
+        missed_background(preview, {selected, selected}, target_color, clean_edges);
+    if (!found && !background)
         return;
-    QString text = u"この画像は、絵と絵の間のすき間から見ると %1 のシートのようです。"
-                   u"いまの分割モード %2 で切ると、絵が途中で切れてしまいます。"_s.arg(
-                       grid_text(*found), grid_text({selected, selected}));
+
+    QStringList lines;
     // The window cuts 3x3 and 4x4 only; the CLI takes any grid.
-    const int offered = found->rows == found->cols
-                            ? combo_split->findText(grid_text(*found), Qt::MatchStartsWith)
-                            : -1;
-    if (offered < 0)
-        text += u"\nこの画面で選べる分割は 3x3 と 4x4 だけです。"_s;
-    grid_notice = new QMessageBox(QMessageBox::Question, GRID_NOTICE_TITLE, text,
-                                  QMessageBox::NoButton, this);
-    grid_notice->setAttribute(Qt::WA_DeleteOnClose);
-    grid_notice->setModal(false);
-    if (offered >= 0) {
-        QPushButton* btn_switch = grid_notice->addButton(
-            u"%1 に切り替える"_s.arg(combo_split->itemText(offered)), QMessageBox::AcceptRole);
-        connect(btn_switch, &QPushButton::clicked, this,
-                [this, offered] { combo_split->setCurrentIndex(offered); });
+    int offered_grid = -1;
+    if (found) {
+        lines.append(u"この画像は、絵と絵の間のすき間から見ると %1 のシートのようです。"
+                     u"いまの分割モード %2 で切ると、絵が途中で切れてしまいます。"_s.arg(
+                         grid_text(*found), grid_text({selected, selected})));
+        if (found->rows == found->cols)
+            offered_grid = combo_split->findText(grid_text(*found), Qt::MatchStartsWith);
+        if (offered_grid < 0)
+            lines.append(u"この画面で選べる分割は 3x3 と 4x4 だけです。"_s);
     }
-    grid_notice->addButton(offered >= 0 ? u"このまま"_s : u"OK"_s, QMessageBox::RejectRole);
-    grid_notice->show();
+    if (background)
+        lines.append(
+            u"シートの背景色は %1 のようです。いまの背景透過色 %2 では透過されません。"_s.arg(
+                colour_text(*background), colour_text(target_color)));
+    sheet_notice = new QMessageBox(QMessageBox::Question, SHEET_NOTICE_TITLE, lines.join(u'\n'),
+                                   QMessageBox::NoButton, this);
+    sheet_notice->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_notice->setModal(false);
+    if (offered_grid >= 0) {
+        QPushButton* btn_grid = sheet_notice->addButton(
+            u"%1 に切り替える"_s.arg(combo_split->itemText(offered_grid)), QMessageBox::AcceptRole);
+        connect(btn_grid, &QPushButton::clicked, this, [this, offered_grid] {
+            combo_split->setCurrentIndex(offered_grid);
+            advise_sheet(chosen_preview);
+        });
+    }
+    if (background) {
+        QPushButton* btn_key = sheet_notice->addButton(
+            u"背景透過色を %1 にする"_s.arg(colour_text(*background)), QMessageBox::AcceptRole);
+        connect(btn_key, &QPushButton::clicked, this, [this, colour = *background] {
+            on_color_picked(QColor(colour.r, colour.g, colour.b));
+            advise_sheet(chosen_preview);
+        });
+    }
+    const bool offers = offered_grid >= 0 || background;
+    sheet_notice->addButton(offers ? u"このまま"_s : u"OK"_s, QMessageBox::RejectRole);
+    sheet_notice->show();
 }

@@ -9,8 +9,10 @@
 #include "window_driver.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,9 +27,10 @@ namespace {
 // A sheet of rows x cols cells of 100 pixels on the key green, each a disc
 // filling most of it, so that narrow gutters run between the drawings; without
 // gutters, one block of paint over the whole sheet.
-QString save_sheet(const QString& path, int rows, int cols, bool gutters = true) {
+QString save_sheet(const QString& path, int rows, int cols, bool gutters = true,
+                   const QColor& background = QColor(0, 255, 0)) {
     QImage sheet(cols * 100, rows * 100, QImage::Format_RGB32);
-    sheet.fill(QColor(0, 255, 0));
+    sheet.fill(background);
     QPainter painter(&sheet);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(200, 60, 40));
@@ -57,6 +60,9 @@ private slots:
     void notice();
     void switched_grid_reaches_the_run();
     void next_sheet_replaces_notice();
+    void key_colour_offer_data();
+    void key_colour_offer();
+    void both_offers_one_after_the_other();
 
 private:
     TemporaryHome home;
@@ -123,14 +129,14 @@ void TestWindowSheetAdvice::notice() {
     const QString sheet = save_sheet(scratch->filePath(u"sheet.png"_s), rows, cols, gutters);
     QVERIFY(choose_image(*app, sheet));
     if (text.isEmpty()) {
-        QVERIFY(!app->grid_notice);
+        QVERIFY(!app->sheet_notice);
         return;
     }
-    QMessageBox* notice = app->grid_notice;
+    QMessageBox* notice = app->sheet_notice;
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
     QVERIFY(!notice->isModal());
-    QCOMPARE(notice->windowTitle(), u"分割モードの確認"_s);
+    QCOMPARE(notice->windowTitle(), u"シートの確認"_s);
     QCOMPARE(notice->text(), text);
     QStringList captions;
     for (QAbstractButton* button : notice->buttons())
@@ -141,7 +147,7 @@ void TestWindowSheetAdvice::notice() {
 
     QAbstractButton* keep = notice->buttons().last();
     QTest::mouseClick(keep, Qt::LeftButton);
-    QTRY_VERIFY(!app->grid_notice);
+    QTRY_VERIFY(!app->sheet_notice);
     QCOMPARE(app->combo_split->currentIndex(), selected);
 }
 
@@ -149,9 +155,9 @@ void TestWindowSheetAdvice::notice() {
 void TestWindowSheetAdvice::switched_grid_reaches_the_run() {
     const QString sheet = save_sheet(scratch->filePath(u"sheet.png"_s), 4, 4);
     QVERIFY(choose_image(*app, sheet));
-    QVERIFY(app->grid_notice);
-    QTest::mouseClick(app->grid_notice->buttons().first(), Qt::LeftButton);
-    QTRY_VERIFY(!app->grid_notice);
+    QVERIFY(app->sheet_notice);
+    QTest::mouseClick(app->sheet_notice->buttons().first(), Qt::LeftButton);
+    QTRY_VERIFY(!app->sheet_notice);
     QCOMPARE(app->combo_split->currentText(), u"4x4 (16分割)"_s);
 
     QVERIFY(click_menu_entry(app->menu_bar, app->show_result_action));
@@ -168,11 +174,97 @@ void TestWindowSheetAdvice::switched_grid_reaches_the_run() {
 
 void TestWindowSheetAdvice::next_sheet_replaces_notice() {
     QVERIFY(choose_image(*app, save_sheet(scratch->filePath(u"four.png"_s), 4, 4)));
-    const QPointer<QMessageBox> first = app->grid_notice;
+    const QPointer<QMessageBox> first = app->sheet_notice;
     QVERIFY(first);
     QVERIFY(choose_image(*app, save_sheet(scratch->filePath(u"three.png"_s), 3, 3)));
     QTRY_VERIFY(!first);
-    QVERIFY(!app->grid_notice);
+    QVERIFY(!app->sheet_notice);
+}
+
+void TestWindowSheetAdvice::key_colour_offer_data() {
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("clean_edges");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("the key's green") << QColor(0, 255, 0) << false << false;
+    QTest::newRow("a generator's dull green") << QColor(8, 162, 24) << false << true;
+    QTest::newRow("dull green, clean edges keys it") << QColor(8, 162, 24) << true << false;
+    QTest::newRow("magenta, clean edges on") << QColor(255, 0, 255) << true << true;
+}
+
+// The colour around the sheet offered when the run would leave it; taken, it
+// is the key colour, and the run keys as the CLI's -k does with it.
+void TestWindowSheetAdvice::key_colour_offer() {
+    QFETCH(QColor, background);
+    QFETCH(bool, clean_edges);
+    QFETCH(bool, offered);
+
+    if (clean_edges)
+        QVERIFY(click_menu_entry(app->menu_bar, app->clean_edges_action));
+    const QString sheet = save_sheet(scratch->filePath(u"sheet.png"_s), 3, 3, true, background);
+    QVERIFY(choose_image(*app, sheet));
+    if (!offered) {
+        QVERIFY(!app->sheet_notice);
+        return;
+    }
+    const QPointer<QMessageBox> notice = app->sheet_notice;
+    QVERIFY(notice);
+    const QString colour =
+        u"(%1, %2, %3)"_s.arg(background.red()).arg(background.green()).arg(background.blue());
+    QCOMPARE(
+        notice->text(),
+        u"シートの背景色は %1 のようです。いまの背景透過色 (0, 255, 0) では透過されません。"_s.arg(
+            colour));
+    QCOMPARE(notice->buttons().size(), 2);
+    QCOMPARE(notice->buttons().first()->text(), u"背景透過色を %1 にする"_s.arg(colour));
+    QTest::mouseClick(notice->buttons().first(), Qt::LeftButton);
+    QTRY_VERIFY(!notice);
+    QVERIFY(!app->sheet_notice);
+    QCOMPARE(QColor(app->target_color.r, app->target_color.g, app->target_color.b), background);
+    QCOMPARE(app->color_preview->styleSheet(),
+             u"background-color: rgb%1; border: 1px solid #bdc3c7;"_s.arg(colour));
+
+    QVERIFY(click_menu_entry(app->menu_bar, app->show_result_action));
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_output_dir(*app, out));
+    QVERIFY(click_without_dialog(app->btn_run));
+    const QStringList made = entries(out);
+    QCOMPARE(made.size(), 1);
+    QStringList options{u"-k"_s, colour.mid(1, colour.size() - 2).remove(u' ')};
+    if (clean_edges)
+        options << u"--clean-edges"_s;
+    const QString cli_folder = scratch->filePath(u"cli"_s);
+    QVERIFY(cli_package(sheet, options, cli_folder));
+    QCOMPARE(folder_bytes(QDir(out).filePath(made.first())), folder_bytes(cli_folder));
+}
+
+// A 4x4 magenta sheet while 3x3 and green are selected: both offered; the
+// grid taken, the colour is offered on its own, and taken too.
+void TestWindowSheetAdvice::both_offers_one_after_the_other() {
+    const QColor magenta(255, 0, 255);
+    QVERIFY(choose_image(*app, save_sheet(scratch->filePath(u"sheet.png"_s), 4, 4, true, magenta)));
+    QPointer<QMessageBox> notice = app->sheet_notice;
+    QVERIFY(notice);
+    QCOMPARE(notice->text().count(u'\n'), 1);
+    QStringList captions;
+    for (QAbstractButton* button : notice->buttons())
+        captions.append(button->text());
+    const QStringList both{u"4x4 (16分割) に切り替える"_s, u"背景透過色を (255, 0, 255) にする"_s,
+                           u"このまま"_s};
+    QCOMPARE(captions, both);
+
+    QTest::mouseClick(notice->buttons().first(), Qt::LeftButton);
+    QTRY_VERIFY(!notice);
+    QCOMPARE(app->combo_split->currentText(), u"4x4 (16分割)"_s);
+    notice = app->sheet_notice;
+    QVERIFY(notice);
+    QCOMPARE(notice->buttons().size(), 2);
+    QCOMPARE(notice->buttons().first()->text(), both[1]);
+    QTest::mouseClick(notice->buttons().first(), Qt::LeftButton);
+    QTRY_VERIFY(!notice);
+    QVERIFY(!app->sheet_notice);
+    QCOMPARE(QColor(app->target_color.r, app->target_color.g, app->target_color.b), magenta);
 }
 
 QTEST_MAIN(TestWindowSheetAdvice)
