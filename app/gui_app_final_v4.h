@@ -3,6 +3,7 @@
 #include "history.h"
 #include "history_card.h"
 #include "processing/image_processor.h"
+#include "run_notes.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -123,7 +124,8 @@ public:
     bool load_sheet(const QString& path);
     // Opens the result view of the package in `folder`, in place of one
     // already open; stickers are placed again as the settings say.
-    void show_result_view(const QString& folder);
+    // `notes`: what the run that made it found out, shown beside the stickers.
+    void show_result_view(const QString& folder, const RunNotes& notes = {});
     // The rows (and columns) of the grid selected for the run.
     int selected_grid() const;
     // In a notice beside the window: offers the grid the gutters of the sheet
@@ -172,7 +174,8 @@ private:
     // How the run keys: the mode, and the keep colour with clean edges.
     KeySettings key_settings() const;
     void fit_to_screen();
-    KeyingReport make_package(QString& package_folder, int grid, int total_count);
+    // The run itself; `notes` gets what it found out about the stamps.
+    KeyingReport make_package(QString& package_folder, int grid, int total_count, RunNotes& notes);
     void warn_if_background_missed(const KeyingReport& report);
     void warn_if_inside_cleared(const KeyingReport& report);
     void show_run_failure(const QString& description);

@@ -9,7 +9,10 @@
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
 #include "processing/base/stamp_error.h"
+#include "processing/key/sheet_border.h"
+#include "processing/layout/grid_finder.h"
 #include "run_captions.h"
+#include "run_notes.h"
 #include "sheet_advice.h"
 #include "swatch_style.h"
 
@@ -106,14 +109,15 @@ void LineStampApp::run_process() {
 
     QString package_folder;
     try {
-        const KeyingReport report = make_package(package_folder, grid, total_count);
+        RunNotes notes;
+        const KeyingReport report = make_package(package_folder, grid, total_count, notes);
         btn_run->setText(DONE_CAPTION);
         // Before the folder opens, so that the notes are not hidden behind it.
         warn_if_background_missed(report);
         warn_if_inside_cleared(report);
         open_folder(package_folder);
         if (show_result_after_run)
-            show_result_view(package_folder);
+            show_result_view(package_folder, notes);
     } catch (const StampError& error) {
         show_run_failure(error.description());
     } catch (const std::exception& error) {
@@ -123,7 +127,8 @@ void LineStampApp::run_process() {
 
 // Unwinding restores the cursor before a failure is shown, and returning
 // restores it before any note after the run.
-KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int total_count) {
+KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int total_count,
+                                        RunNotes& notes) {
     BusyCursor busy;
     // The folder before the sheet: a run that cannot write anything fails
     // before decoding. A folder of this run's own, removed again when the run
@@ -132,16 +137,25 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     KeyingReport report;
     try {
         QImage sheet = processor->read_sheet(*selected_image_path);
-        processor->split_sheet(std::move(sheet),
-                               {.sheet = *selected_image_path,
-                                .package_folder = package_folder,
-                                .grid = {grid, grid},
-                                .count = total_count,
-                                .key = target_color,
-                                .keying = key_settings(),
-                                .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
-                                .cells = follow_drawings ? CellMode::Objects : CellMode::Grid},
-                               &report);
+        // Drawings over the borders, as the CLI warns of them for a grid cut;
+        // following the drawings tells of those it left cut itself.
+        QList<QPair<int, int>> crossed;
+        if (!follow_drawings)
+            crossed = crossed_borders(
+                sheet, estimate_key_colour(sheet, {grid, grid}).value_or(target_color),
+                {grid, grid});
+        const QStringList stamps =
+            processor->split_sheet(std::move(sheet),
+                                   {.sheet = *selected_image_path,
+                                    .package_folder = package_folder,
+                                    .grid = {grid, grid},
+                                    .count = total_count,
+                                    .key = target_color,
+                                    .keying = key_settings(),
+                                    .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
+                                    .cells = follow_drawings ? CellMode::Objects : CellMode::Grid},
+                                   &report);
+        notes = run_notes(report, crossed, int(stamps.size()));
     } catch (...) {
         remove_if_empty_folder(package_folder);
         throw;

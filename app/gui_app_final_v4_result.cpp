@@ -4,7 +4,7 @@
 #include "gui_app_final_v4.h"
 #include "result_view.h"
 
-void LineStampApp::show_result_view(const QString& folder) {
+void LineStampApp::show_result_view(const QString& folder, const RunNotes& notes) {
     if (result_view)
         result_view->close();
     // Not modal: the window stays usable beside it, and closing it ends it.
@@ -12,6 +12,7 @@ void LineStampApp::show_result_view(const QString& folder) {
         *processor, folder, fill_canvas ? FitMode::Content : FitMode::Cell,
         [this](const QString& path) { open_folder(path); }, this);
     result_view->setAttribute(Qt::WA_DeleteOnClose);
+    result_view->show_run_notes(notes);
     result_view->show();
     result_view->raise();
     result_view->activateWindow();

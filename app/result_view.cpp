@@ -38,6 +38,7 @@ const QString ERROR_TITLE = u"エラー"_s;
 constexpr double FITTED_SCALE = 0.5;
 const QString SUMMARY_STYLE = u"color: #2c3e50; font-weight: bold;"_s;
 const QString ZIP_STYLE = u"color: #2c3e50;"_s;
+const QString RUN_NOTE_MARK = u"生成時: "_s;
 // The view takes most of the screen it opens on, and no more than it needs.
 constexpr QSize MOST_SIZE(1500, 1000);
 
@@ -176,8 +177,22 @@ void ResultView::reload() {
     } catch (const StampError& error) {
         lbl_summary->setText(error.description());
     }
+    show_run_notes(run_notes);
     show_pictures();
     arrange_tiles();
+}
+
+// Under the check's own lines: the run's, marked as the run's, which a
+// package read again keeps.
+void ResultView::show_run_notes(const RunNotes& notes) {
+    run_notes = notes;
+    for (StickerTile* tile : sticker_tiles)
+        tile->show_notes(notes.stamps.value(stamp_file_number(tile->name)));
+    const QString summary = lbl_summary->text().section(RUN_NOTE_MARK, 0, 0).trimmed();
+    QStringList lines{summary};
+    for (const QString& note : notes.package)
+        lines.append(RUN_NOTE_MARK + note);
+    lbl_summary->setText(lines.join(u'\n'));
 }
 
 void ResultView::choose(int index) {

@@ -2,6 +2,7 @@
 
 #include "history_card.h"
 #include "processing/base/stamp_job.h"
+#include "run_notes.h"
 #include "sticker_backdrop.h"
 
 #include <QDialog>
@@ -53,8 +54,13 @@ public:
     // The sticker a click chose, by its place in sticker_tiles; -1 for none.
     int chosen = -1;
 
+    // What the run that made the package found out, shown beside the
+    // stickers and under the package's verdict until the view closes.
+    RunNotes run_notes;
+
     // Reads the package again: its pictures and the check's verdicts.
     void reload();
+    void show_run_notes(const RunNotes& notes);
     void choose(int index);
     // main.png or tab.png from the chosen sticker.
     void make_main();

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,8 @@ const QString TILE_STYLE = u"StickerTile { background: white; border: 2px solid 
 const QString CHOSEN_TILE_STYLE = u"StickerTile { background: #eaf4fc; border: 2px solid #3498db;"
                                   u" border-radius: 6px; }"_s;
 const QString NAME_STYLE = u"font-weight: bold; color: #2f3640;"_s;
+// The run's notes in the colour of the check's warnings, which they are.
+const QString NOTES_STYLE = u"color: #d35400;"_s;
 
 } // namespace
 
@@ -37,6 +40,12 @@ StickerTile::StickerTile(const QString& name, QWidget* parent) : QFrame(parent),
     lbl_verdict->setWordWrap(true);
     lbl_verdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lbl_verdict);
+    lbl_notes = new QLabel;
+    lbl_notes->setTextFormat(Qt::PlainText);
+    lbl_notes->setWordWrap(true);
+    lbl_notes->setStyleSheet(NOTES_STYLE);
+    lbl_notes->hide();
+    layout->addWidget(lbl_notes);
     // As large as its picture and verdict, never stretched by the grid or
     // the column it stands in.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -56,11 +65,20 @@ void StickerTile::show_picture(Backdrop backdrop, double scale) {
     lbl_picture->setPixmap(picture_on_backdrop(image, backdrop, scale));
     // The verdict wraps within the picture's width, which sets the tile's.
     lbl_verdict->setFixedWidth(std::max(lbl_picture->pixmap().width(), 120));
+    lbl_notes->setFixedWidth(lbl_verdict->width());
 }
 
 void StickerTile::show_verdict(const QList<Finding>& findings) {
     lbl_verdict->setText(verdict_text(findings));
     lbl_verdict->setStyleSheet(u"color: %1;"_s.arg(verdict_colour(findings)));
+}
+
+void StickerTile::show_notes(const QStringList& notes) {
+    QStringList lines;
+    for (const QString& note : notes)
+        lines.append(u"生成時: "_s + note);
+    lbl_notes->setText(lines.join(u'\n'));
+    lbl_notes->setVisible(!notes.isEmpty());
 }
 
 void StickerTile::set_chosen(bool on) {

@@ -29,11 +29,14 @@ public:
     QLabel* lbl_picture = nullptr;
     QLabel* lbl_name = nullptr;
     QLabel* lbl_verdict = nullptr;
+    // What the run found out about this sticker; hidden when nothing.
+    QLabel* lbl_notes = nullptr;
 
     // Reads the picture again from `path`.
     void load(const QString& path);
     void show_picture(Backdrop backdrop, double scale);
     void show_verdict(const QList<Finding>& findings);
+    void show_notes(const QStringList& notes);
     void set_chosen(bool on);
 
 signals:

@@ -35,9 +35,11 @@ namespace {
 
 // A 3 x 3 sheet of 60-pixel cells on the key green, each a disc with a hard
 // edge: stamps that pass every rule of the check.
-QString save_disc_sheet(const QString& path) {
+// With `bar`, the first disc reaches over the border into the second cell.
+QString save_disc_sheet(const QString& path, bool bar = false,
+                        const QColor& background = QColor(0, 255, 0)) {
     QImage sheet(180, 180, QImage::Format_RGB32);
-    sheet.fill(QColor(0, 255, 0));
+    sheet.fill(background);
     QPainter painter(&sheet);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(200, 40, 60));
@@ -45,6 +47,8 @@ QString save_disc_sheet(const QString& path) {
         for (int c = 0; c < 3; ++c)
             painter.drawEllipse(QPoint(c * 60 + 30, r * 60 + 30), 20, 20);
     }
+    if (bar)
+        painter.fillRect(40, 27, 25, 6, QColor(200, 40, 60));
     painter.end();
     return sheet.save(path, "PNG") ? path : QString();
 }
@@ -100,6 +104,8 @@ private slots:
     void backdrops_data();
     void backdrops();
     void real_size_or_halved();
+    void run_notes_data();
+    void run_notes();
     void open_folder_button();
     void from_history_card_data();
     void from_history_card();
@@ -251,6 +257,63 @@ void TestResultView::backdrops() {
         const QImage shown = tile->lbl_picture->pixmap().toImage();
         QCOMPARE(shown.pixelColor(1, 1), first_square);
         QCOMPARE(shown.pixelColor(9, 1), second_square);
+    }
+}
+
+void TestResultView::run_notes_data() {
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QStringList>("first_two"); // the notes on stamps 1 and 2
+    QTest::addColumn<QString>("package_note");
+
+    const QString over =
+        u"生成時: 絵がスタンプ %1 との境目をまたいでいます。はみ出した部分は切れて隣に入ります"_s;
+    QTest::newRow("nothing to say")
+        << false << false << QColor(0, 255, 0) << QStringList{QString(), QString()} << QString();
+    QTest::newRow("a drawing over a border")
+        << true << false << QColor(0, 255, 0) << QStringList{over.arg(2), over.arg(1)} << QString();
+    QTest::newRow("followed whole")
+        << true << true << QColor(0, 255, 0) << QStringList{QString(), QString()} << QString();
+    QTest::newRow("background left")
+        << false << false << QColor(255, 0, 255) << QStringList{QString(), QString()}
+        << u"生成時: 背景色 (255, 0, 255) が透過されずに残っています"_s;
+}
+
+// What the run found out, beside the stickers it concerns and under the
+// package's verdict; kept when the view reads the package again.
+void TestResultView::run_notes() {
+    QFETCH(bool, bar);
+    QFETCH(bool, follow);
+    QFETCH(QColor, background);
+    QFETCH(QStringList, first_two);
+    QFETCH(QString, package_note);
+
+    QVERIFY(
+        choose_image(*app, save_disc_sheet(scratch->filePath(u"notes.png"_s), bar, background)));
+    if (follow)
+        QVERIFY(click_menu_entry(app->menu_bar, app->follow_drawings_action));
+    const QString out = scratch->filePath(u"notes"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_output_dir(*app, out));
+    if (package_note.isEmpty())
+        QVERIFY(click_without_dialog(app->btn_run));
+    else
+        QVERIFY(click(app->btn_run, confirm())); // the note after the run, as before
+    ResultView* view = app->result_view;
+    QVERIFY(view);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < view->sticker_tiles.size(); ++i) {
+            const QLabel* notes = view->sticker_tiles[i]->lbl_notes;
+            const QString expected = i < 2 ? first_two[i] : QString();
+            QCOMPARE(notes->text(), expected);
+            QCOMPARE(notes->isVisible(), !expected.isEmpty());
+        }
+        const QStringList summary = view->lbl_summary->text().split(u'\n');
+        QCOMPARE(summary.size(), package_note.isEmpty() ? 1 : 2);
+        if (!package_note.isEmpty())
+            QCOMPARE(summary.last(), package_note);
+        view->reload();
     }
 }
 
