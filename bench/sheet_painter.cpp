@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 const QColor KEY_GREEN(0, 255, 0);
@@ -56,6 +59,29 @@ void paint_character(QPainter& p, const QRectF& cell, int index) {
     }
 }
 
+// Grain over every pixel, as an image generator's output has: each pixel
+// lightened or darkened by up to GRAIN levels, from a fixed hash of its
+// position so that a sheet is the same in every run. Flat fills then no
+// longer compress to almost nothing, and a 4096 sheet takes about as many
+// bytes as a generated one of that size (about 10 MB).
+constexpr int GRAIN = 1;
+
+void add_grain(QImage& sheet) {
+    for (int y = 0; y < sheet.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0; x < sheet.width(); ++x) {
+            uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+            h ^= h >> 15;
+            h *= 0x2C1B3C6Du;
+            h ^= h >> 12;
+            const int grain = int(h % (2 * GRAIN + 1)) - GRAIN;
+            const auto moved = [&](int v) { return std::clamp(v + grain, 0, 255); };
+            const QRgb c = row[x];
+            row[x] = qRgb(moved(qRed(c)), moved(qGreen(c)), moved(qBlue(c)));
+        }
+    }
+}
+
 } // namespace
 
 QImage paint_sheet(int size, int grid) {
@@ -69,5 +95,7 @@ QImage paint_sheet(int size, int grid) {
         for (int c = 0; c < grid; ++c)
             paint_character(p, QRectF(c * cell, r * cell, cell, cell), r * grid + c);
     }
+    p.end();
+    add_grain(sheet);
     return sheet;
 }

@@ -68,6 +68,32 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
     return false;
 }
 
+// Cuts a sheet while its rows still decode, when nothing has to be read from
+// the whole sheet first (a grid given, not found; a key given, not read from
+// the border) and the run does not need it whole (following drawings, one
+// cell). The layout is read once the sheet has arrived, for its warning. False, having written
+// nothing, when the sheet must be decoded whole first (another format, or rows that stopped
+// arriving: the whole decode then says what is wrong).
+bool cut_while_arriving(const LineStampProcessor& processor, const CliOptions& options,
+                        const GridChoice& choice, const QString& sheet,
+                        const std::function<StampJob()>& job, KeyingReport& report,
+                        QStringList& stamps, QString& layout_warning) {
+    const Grid grid = choice.grid;
+    if (choice.automatic || options.key_from_border || options.cells == CellMode::Objects ||
+        grid.rows * grid.cols == 1)
+        return false;
+    const std::unique_ptr<ArrivingSheet> arriving = processor.open_arriving_sheet(sheet);
+    if (!arriving)
+        return false;
+    try {
+        stamps = processor.split_sheet(*arriving, job(), &report);
+    } catch (const SheetArrivalFailed&) {
+        return false;
+    }
+    layout_warning = advise_grid(sheet, arriving->picture(), choice, options.cells).warning;
+    return true;
+}
+
 // Cuts sheet `index` into `package_dir`, its stamps numbered from
 // `place.first_number`, prints their paths and what is worth a warning; false
 // (after saying why on standard error) on failure.
@@ -79,10 +105,26 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
     std::optional<RgbTriple> key = options.key;
     KeyingReport report;
     QString layout_warning;
+    const auto job = [&] {
+        return StampJob{.sheet = sheet,
+                        .package_folder = package_dir,
+                        .grid = grid,
+                        .count = count_of(options, grid),
+                        .key = key,
+                        .keying = options.keying,
+                        .fit = options.fit,
+                        .cells = options.cells,
+                        .place = place,
+                        .main_stamp = options.main_stamp,
+                        .tab_stamp = options.tab_stamp};
+    };
     const bool made = report_failure(
         [&] {
             // The folder before the sheet, in the order split_image takes them.
             ensure_package_folder(package_dir);
+            if (cut_while_arriving(processor, options, choice, sheet, job, report, stamps,
+                                   layout_warning))
+                return;
             QImage image = processor.read_sheet(sheet);
             const GridAdvice advice = advise_grid(sheet, image, choice, options.cells);
             if (!advice.note.isEmpty())
@@ -93,19 +135,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
                 key = estimate_key_colour(image, grid);
                 print_err(border_key_line(sheet, key));
             }
-            stamps = processor.split_sheet(std::move(image),
-                                           {.sheet = sheet,
-                                            .package_folder = package_dir,
-                                            .grid = grid,
-                                            .count = count_of(options, grid),
-                                            .key = key,
-                                            .keying = options.keying,
-                                            .fit = options.fit,
-                                            .cells = options.cells,
-                                            .place = place,
-                                            .main_stamp = options.main_stamp,
-                                            .tab_stamp = options.tab_stamp},
-                                           &report);
+            stamps = processor.split_sheet(std::move(image), job(), &report);
         },
         QStringLiteral("Not enough memory to process \"%1\"").arg(sheet));
     if (!made)

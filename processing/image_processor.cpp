@@ -5,6 +5,7 @@
 #include "processing/base/package_paths.h"
 #include "processing/base/processor_text.h"
 #include "processing/base/stamp_error.h"
+#include "processing/codec/arriving_sheet.h"
 #include "processing/codec/image_reader.h"
 #include "processing/codec/png_writer.h"
 #include "processing/codec/rgba_conversion.h"
@@ -247,6 +248,26 @@ QStringList LineStampProcessor::split_sheet(QImage sheet, const StampJob& job,
     return split_decoded(std::move(sheet), job, report);
 }
 
+std::unique_ptr<ArrivingSheet>
+LineStampProcessor::open_arriving_sheet(const QString& image_path) const {
+    //: what is read, named in "Cannot read the %1 ..."
+    return open_arriving_png(image_path, ProcessorText::tr("sheet image"));
+}
+
+QStringList LineStampProcessor::split_sheet(ArrivingSheet& sheet, const StampJob& job,
+                                            KeyingReport* report) const {
+    ensure_package_folder(job.package_folder);
+    // Following drawings keys the whole sheet in place, and a one-cell grid
+    // converts the sheet itself: both need it whole and their own.
+    if (job.cells == CellMode::Objects || job.grid.rows * job.grid.cols == 1) {
+        QImage whole = sheet.take_picture();
+        if (whole.isNull())
+            throw SheetArrivalFailed();
+        return split_decoded(std::move(whole), job, report);
+    }
+    return split_decoded(sheet.picture(), job, report, &sheet);
+}
+
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
                                             const QString& output_dir, FitMode fit) const {
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
@@ -258,7 +279,8 @@ void LineStampProcessor::write_main_and_tab(const QString& main_source, const QS
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
-                                              KeyingReport* report) const {
+                                              KeyingReport* report,
+                                              const ArrivingSheet* arriving) const {
     const QString& image_path = job.sheet;
     const QString& output_dir = job.package_folder;
     const int rows = job.grid.rows, cols = job.grid.cols;
@@ -288,10 +310,18 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                              .arg(cols));
     }
 
-    if (report) {
+    if (report)
         *report = KeyingReport();
-        report->border_colour = estimate_key_colour(sheet, job.grid);
-    }
+    // Rows of a sheet still arriving are waited for before they are read, and
+    // every row before anything is written.
+    const auto rows_arrived = [&](int end) {
+        if (arriving && !arriving->wait_for_rows(end))
+            throw SheetArrivalFailed();
+    };
+    const auto all_arrived = [&] {
+        if (arriving && !arriving->wait_for_all())
+            throw SheetArrivalFailed();
+    };
 
     // Cells in the grid's reading order, up to the count asked for.
     const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(job.count, 0)));
@@ -327,6 +357,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
 
     const auto make = [&](int index, int worker) {
         const QRect cell_rect((index % cols) * cell_w, (index / cols) * cell_h, cell_w, cell_h);
+        rows_arrived(cell_rect.bottom() + 1);
         CellWorkspace& space = workspaces[size_t(worker)];
         MadeStamp made;
         if (objects) {
@@ -339,7 +370,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
             // A one-cell grid converts the sheet itself rather than a copy of it.
             if (shrink > 1)
                 shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell);
-            else if (cell_rect == sheet.rect() && cells == 1)
+            else if (cell_rect == sheet.rect() && cells == 1 && !arriving)
                 space.cell = to_rgba8888(std::move(sheet));
             else
                 cut_rgba8888_into(sheet, cell_rect, space.cell);
@@ -356,6 +387,8 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     };
     QStringList written;
     const auto use = [&](int, MadeStamp&& made) {
+        if (written.isEmpty())
+            all_arrived();
         const QString path =
             join_path(output_dir, stamp_file_name(place.first_number + int(written.size())));
         write_png_file(made.png, path);
@@ -367,6 +400,9 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         }
     };
     run_in_order<MadeStamp>(cells, threads, make, use);
+    all_arrived();
+    if (report)
+        report->border_colour = estimate_key_colour(sheet, job.grid);
     if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= written.size() &&
         job.tab_stamp >= 1 && job.tab_stamp <= written.size())
         write_main_and_tab(written[job.main_stamp - 1], written[job.tab_stamp - 1], output_dir,

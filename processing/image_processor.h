@@ -8,7 +8,9 @@
 #include "processing/base/border_coverage.h"
 #include "processing/base/rgb_triple.h"
 #include "processing/base/stamp_job.h"
+#include "processing/codec/arriving_sheet.h"
 
+#include <memory>
 #include <optional>
 
 // How far split_image's keying reaches: a pixel whose red, green and blue each
@@ -109,14 +111,30 @@ public:
     QStringList split_sheet(QImage sheet, const StampJob& job,
                             KeyingReport* report = nullptr) const;
 
+    // The sheet at `image_path` decoding in the background (open_arriving_png),
+    // or null for a file that read_sheet must decode whole.
+    std::unique_ptr<ArrivingSheet> open_arriving_sheet(const QString& image_path) const;
+
+    // The same run on a sheet still arriving: each cell is worked on as soon
+    // as its rows have arrived, and nothing is written before the whole sheet
+    // has arrived intact, so that the files are those split_sheet writes.
+    // Throws SheetArrivalFailed, having written nothing, when the rows stop
+    // arriving. A run that needs the whole sheet at once (following drawings,
+    // a one-cell grid) takes the picture from `sheet`; any other leaves it
+    // there, whole, for the caller to look at.
+    QStringList split_sheet(ArrivingSheet& sheet, const StampJob& job,
+                            KeyingReport* report = nullptr) const;
+
     // main.png made from the stamp file `main_source` and tab.png from
     // `tab_source`, into `output_dir`, placed as `fit` says.
     void write_main_and_tab(const QString& main_source, const QString& tab_source,
                             const QString& output_dir, FitMode fit = FitMode::Cell) const;
 
 private:
-    // split_sheet once the package folder exists.
-    QStringList split_decoded(QImage sheet, const StampJob& job, KeyingReport* report) const;
+    // split_sheet once the package folder exists; with `arriving`, `sheet`
+    // shares its picture, whose rows are waited for before they are read.
+    QStringList split_decoded(QImage sheet, const StampJob& job, KeyingReport* report,
+                              const ArrivingSheet* arriving = nullptr) const;
 
     // fit_to_size or fit_content_to_size, as `fit` says.
     QImage fit_as(FitMode fit, QImage img, int target_w, int target_h) const;

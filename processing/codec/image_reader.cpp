@@ -2,7 +2,9 @@
 
 #include "processing/base/processor_text.h"
 #include "processing/base/stamp_error.h"
+#include "processing/codec/huge_pages.h"
 #include "processing/codec/png_fast_reader.h"
+#include "processing/codec/png_row_stream.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -179,15 +182,31 @@ bool memory_short(qint64 bytes) {
     fail(what, path, ProcessorText::tr("there is not enough memory to decode it"));
 }
 
+// All of a file's bytes, read into memory advised into huge pages: the
+// system's read copies a sheet's megabytes into fresh memory, page by page.
+QByteArray read_all(QIODevice& device, const QString& what, const QString& path) {
+    QByteArray bytes;
+    const qint64 size = device.size() - device.pos();
+    if (size > 0) {
+        bytes.resize(size);
+        advise_huge_pages(bytes.data(), size_t(size));
+        const qint64 got = device.read(bytes.data(), size);
+        bytes.resize(std::max<qint64>(got, 0));
+    }
+    // A file that grew since its size was taken is read to its end.
+    bytes += device.readAll();
+    if (auto* file = qobject_cast<QFileDevice*>(&device);
+        file && file->error() != QFileDevice::NoError)
+        fail(what, path, file->errorString());
+    return bytes;
+}
+
 // The common PNGs go to the fast reader; it declines anything else (a null
 // image), and the file is then read again by Qt.
 QImage read_fast_png(QIODevice& device, const QString& what, const QString& path) {
     if (!device.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
         return {};
-    QByteArray bytes = device.readAll();
-    if (auto* file = qobject_cast<QFileDevice*>(&device);
-        file && file->error() != QFileDevice::NoError)
-        fail(what, path, file->errorString());
+    QByteArray bytes = read_all(device, what, path);
     const QSize size = fast_png_size(bytes);
     if (!size.isValid())
         return {};
@@ -327,4 +346,33 @@ void check_image_file(const QString& path, const QString& what) {
         return; // a pipe is read once, when it is decoded
     QImageReader reader;
     check_before_decoding(file, reader, what, path);
+}
+
+std::unique_ptr<ArrivingSheet> open_arriving_png(const QString& path, const QString& what) {
+    QFile file(path);
+    open_image_file(file, what);
+    if (file.isSequential() || !file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+        return nullptr;
+    try {
+        QByteArray bytes = read_all(file, what, path);
+        const QSize size = fast_png_size(bytes);
+        if (!size.isValid())
+            return nullptr;
+        check_size(size, what, path);
+        auto rows = std::make_unique<PngRowStream>(std::move(bytes));
+        if (!rows->valid())
+            return nullptr;
+        QImage picture;
+        try {
+            picture = allocate_picture(size, rows->has_alpha() ? QImage::Format_RGBA8888
+                                                               : QImage::Format_RGBX8888);
+        } catch (const std::bad_alloc&) {
+            fail_memory(what, path, size);
+        }
+        return std::make_unique<ArrivingSheet>(std::move(rows), std::move(picture));
+    } catch (const std::bad_alloc&) {
+        fail_memory(what, path, QSize());
+    } catch (const std::system_error&) {
+        return nullptr; // no thread to be had: the sheet is decoded whole instead
+    }
 }

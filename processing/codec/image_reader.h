@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QString>
 
+#include "processing/codec/arriving_sheet.h"
+
+#include <memory>
+
 // The largest picture that is decoded: 1 GiB as 8-bit RGBA. Fuzzing builds
 // lower it so that a lying header costs milliseconds, not seconds.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -28,3 +32,11 @@ QImage read_image(const QString& path, const QString& what);
 // large or too thin), thrown the same way; quick on a sheet of any size. A
 // file that passes may still be damaged inside.
 void check_image_file(const QString& path, const QString& what);
+
+// The sheet at `path` decoding row by row in the background, for the PNGs the
+// fast reader takes (8-bit RGB or RGBA, not interlaced, every chunk whole),
+// read from a file that can be read twice; null for any other file, which
+// read_image then decodes. Throws as read_image does for what it can tell
+// before decoding: a file that cannot be opened or read, a picture too large
+// or too thin, too little memory.
+std::unique_ptr<ArrivingSheet> open_arriving_png(const QString& path, const QString& what);

@@ -53,7 +53,7 @@ if(NOT architecture STREQUAL arch)
 endif()
 # The libraries the programs link, found by dpkg-shlibdeps, and the Qt plugins
 # named by hand.
-foreach(dependency libc6 libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libdeflate0
+foreach(dependency libc6 libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libdeflate0 libisal2
         qt6-qpa-plugins qt6-image-formats-plugins)
     if(NOT depends MATCHES "(^|, )${dependency}( |,|$)")
         message(FATAL_ERROR "Depends names no ${dependency}: ${depends}")

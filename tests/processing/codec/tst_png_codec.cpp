@@ -5,6 +5,7 @@
 
 #include "processing/base/stamp_error.h"
 #include "processing/codec/image_reader.h"
+#include "processing/codec/png_row_stream.h"
 #include "processing/codec/png_writer.h"
 #include "processing/image_processor.h"
 #include "support/test_images.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -90,6 +92,8 @@ private slots:
 
     void reader_matches_qt_data();
     void reader_matches_qt();
+    void rows_read_in_pieces_data() { reader_matches_qt_data(); }
+    void rows_read_in_pieces();
     void declined_files_still_decode_data();
     void declined_files_still_decode();
     void damaged_files_fail_data();
@@ -142,6 +146,39 @@ void PngCodecTest::reader_matches_qt() {
         write(QStringLiteral("sheet.png"), filtered_png(source, alpha, filters, idat_size));
     QCOMPARE(first_difference(load_image(path), source), QString()); // the file itself is right
     QCOMPARE(first_difference(to_rgba(read_image(path, "sheet image")), source), QString());
+}
+
+void PngCodecTest::rows_read_in_pieces() {
+    QFETCH(bool, alpha);
+    QFETCH(QList<int>, filters);
+    QFETCH(QSize, size);
+    QFETCH(int, idat_size);
+
+    // Rows asked for 1, 2, 3, ... at a time, into a buffer with a gap after
+    // each row, must come out as the whole picture does.
+    const QImage source = noise_image(size.width(), size.height(), 9, alpha);
+    PngRowStream rows(filtered_png(source, alpha, filters, idat_size));
+    QVERIFY(rows.valid());
+    QCOMPARE(rows.size(), size);
+    const qsizetype stride = size.width() * 4 + 12;
+    QByteArray pixels(stride * size.height(), '\x5a');
+    for (int y = 0, count = 1; y < size.height(); y += count, ++count) {
+        count = std::min(count, size.height() - y);
+        QVERIFY(
+            rows.read_rows(reinterpret_cast<uchar*>(pixels.data()) + y * stride, stride, count));
+    }
+    QVERIFY(!rows.read_rows(reinterpret_cast<uchar*>(pixels.data()), stride, 1)); // no more rows
+    QVERIFY(rows.finish());
+    // Four bytes a pixel as the source has them (alpha 255 without alpha),
+    // the gaps untouched.
+    const QImage expected = to_rgba(source);
+    const qsizetype row_bytes = size.width() * 4;
+    for (int y = 0; y < size.height(); ++y) {
+        const QByteArray row = pixels.mid(y * stride, stride);
+        QCOMPARE(row.left(row_bytes),
+                 QByteArray(reinterpret_cast<const char*>(expected.constScanLine(y)), row_bytes));
+        QCOMPARE(row.mid(row_bytes), QByteArray(stride - row_bytes, '\x5a'));
+    }
 }
 
 void PngCodecTest::declined_files_still_decode_data() {
@@ -197,6 +234,11 @@ void PngCodecTest::damaged_files_fail_data() {
     QByteArray raw;
     for (int y = 0; y < rows.size(); ++y)
         raw += filtered_row(rows, y, 0, 4);
+    QByteArray wrong_sum = qCompress(raw).mid(4);
+    wrong_sum[wrong_sum.size() - 1] = char(wrong_sum[wrong_sum.size() - 1] ^ 0x01);
+    QTest::newRow("image data whose checksum does not match")
+        << PNG_SIGNATURE + png_ihdr(16, 8, 8, 6) + png_chunk("IDAT", wrong_sum) +
+               png_chunk("IEND", {});
     raw[(rows[0].size() + 1) * 3] = char(7); // row 3 claims filter type 7
     QTest::newRow("unknown filter type") << PNG_SIGNATURE + png_ihdr(16, 8, 8, 6) +
                                                 png_chunk("IDAT", qCompress(raw).mid(4)) +

@@ -1,0 +1,38 @@
+#include "processing/codec/huge_pages.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+} // namespace
+
+void advise_huge_pages(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const uintptr_t end = (start + size) / HUGE_PAGE * HUGE_PAGE;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void* allocate_huge(size_t size) {
+    if (size >= 4 * HUGE_PAGE) {
+        const size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* block = std::aligned_alloc(HUGE_PAGE, rounded);
+        if (block)
+            advise_huge_pages(block, rounded);
+        return block;
+    }
+    return std::malloc(size);
+}
