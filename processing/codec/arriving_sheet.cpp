@@ -22,6 +22,12 @@ ArrivingSheet::ArrivingSheet(std::unique_ptr<PngRowStream> rows, QImage picture)
 }
 
 ArrivingSheet::~ArrivingSheet() {
+    {
+        // A run that stopped early (a file it could not write) waits for no
+        // more rows.
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     decoder_.join();
 }
 
@@ -29,7 +35,15 @@ void ArrivingSheet::decode(uchar* bits) {
     const qsizetype stride = picture_.bytesPerLine();
     const int height = picture_.height();
     bool ok = true;
+    const auto stopping = [&] {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    };
     for (int y = 0; y < height && ok;) {
+        if (stopping()) {
+            ok = false;
+            break;
+        }
         const int count = std::min(ROWS_AT_ONCE, height - y);
         ok = rows_->read_rows(bits + y * stride, stride, count);
         if (ok) {

@@ -20,7 +20,7 @@ public:
     // Starts decoding `rows` (a valid stream) into `picture`, a picture of the
     // stream's size whose rows are written as they decode.
     ArrivingSheet(std::unique_ptr<PngRowStream> rows, QImage picture);
-    // Waits for the decoding thread to end.
+    // Stops decoding and waits for the decoding thread to end.
     ~ArrivingSheet();
     ArrivingSheet(const ArrivingSheet&) = delete;
     ArrivingSheet& operator=(const ArrivingSheet&) = delete;
@@ -53,6 +53,7 @@ private:
     int rows_ready_ = 0;
     bool finished_ = false;
     bool failed_ = false;
+    bool stopping_ = false;
     std::thread decoder_;
 };
 

@@ -6,6 +6,7 @@
 #include "processing/base/stamp_error.h"
 #include "processing/codec/image_reader.h"
 #include "processing/codec/png_row_stream.h"
+#include "processing/codec/png_unfilter.h"
 #include "processing/codec/png_writer.h"
 #include "processing/image_processor.h"
 #include "support/test_images.h"
@@ -94,6 +95,7 @@ private slots:
     void reader_matches_qt();
     void rows_read_in_pieces_data() { reader_matches_qt_data(); }
     void rows_read_in_pieces();
+    void unfilter_matches_reference();
     void declined_files_still_decode_data();
     void declined_files_still_decode();
     void damaged_files_fail_data();
@@ -178,6 +180,44 @@ void PngCodecTest::rows_read_in_pieces() {
         QCOMPARE(row.left(row_bytes),
                  QByteArray(reinterpret_cast<const char*>(expected.constScanLine(y)), row_bytes));
         QCOMPARE(row.mid(row_bytes), QByteArray(stride - row_bytes, '\x5a'));
+    }
+}
+
+void PngCodecTest::unfilter_matches_reference() {
+    // Every filter type, both pixel sizes a sheet has, rows of one pixel and
+    // of many, with and without the row above, over bytes of every value.
+    quint32 state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return uchar(state >> 24);
+    };
+    for (const size_t bpp : {3, 4}) {
+        for (const size_t pixels : {1, 2, 5, 64, 1001}) {
+            const size_t n = pixels * bpp;
+            QByteArray up(qsizetype(n), '\0'), row(qsizetype(n), '\0');
+            for (int filter = 0; filter <= 4; ++filter) {
+                for (const bool first_row : {false, true}) {
+                    for (size_t i = 0; i < n; ++i) {
+                        up[qsizetype(i)] = char(next());
+                        row[qsizetype(i)] = char(next());
+                    }
+                    QByteArray fast = row, reference = row;
+                    const auto* above =
+                        first_row ? nullptr : reinterpret_cast<const uchar*>(up.constData());
+                    QVERIFY(unfilter_row(uchar(filter), reinterpret_cast<uchar*>(fast.data()),
+                                         above, n, bpp));
+                    QVERIFY(unfilter_row_reference(
+                        uchar(filter), reinterpret_cast<uchar*>(reference.data()), above, n, bpp));
+                    QVERIFY2(fast == reference,
+                             qPrintable(QStringLiteral("filter %1, %2 bytes a "
+                                                       "pixel, %3 pixels%4")
+                                            .arg(filter)
+                                            .arg(bpp)
+                                            .arg(pixels)
+                                            .arg(first_row ? ", first row" : "")));
+                }
+            }
+        }
     }
 }
 
