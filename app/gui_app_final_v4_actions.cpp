@@ -2,6 +2,7 @@
 // the output folder and the key colour, and the run itself.
 
 #include "app_texts.h"
+#include "background_run.h"
 #include "busy_cursor.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
@@ -13,6 +14,7 @@
 #include "processing/layout/grid_finder.h"
 #include "run_captions.h"
 #include "run_notes.h"
+#include "run_progress.h"
 #include "sheet_advice.h"
 #include "swatch_style.h"
 
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <exception>
 #include <new>
@@ -125,8 +128,10 @@ void LineStampApp::run_process() {
     }
 }
 
-// Unwinding restores the cursor before a failure is shown, and returning
-// restores it before any note after the run.
+// Unwinding restores the cursor and the run button before a failure is
+// shown, and returning restores them before any note after the run. The
+// work runs off the GUI thread, so that the window repaints meanwhile and
+// the progress shows, and this waits for it: a run ends as it always did.
 KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int total_count,
                                         RunNotes& notes) {
     BusyCursor busy;
@@ -134,33 +139,41 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     // before decoding. A folder of this run's own, removed again when the run
     // fails before writing anything into it.
     package_folder = create_new_folder(output_dir, package_folder_name());
+    // Everything the run reads is fixed before it starts: the window takes
+    // input while it works.
+    const QString sheet_path = *selected_image_path;
+    const StampJob job{.sheet = sheet_path,
+                       .package_folder = package_folder,
+                       .grid = {grid, grid},
+                       .count = total_count,
+                       .key = target_color,
+                       .keying = key_settings(),
+                       .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
+                       .cells = follow_drawings ? CellMode::Objects : CellMode::Grid};
     KeyingReport report;
+    QList<QPair<int, int>> crossed;
+    QStringList stamps;
+    btn_run->setEnabled(false);
+    const auto enable_run = qScopeGuard([this] { btn_run->setEnabled(true); });
     try {
-        QImage sheet = processor->read_sheet(*selected_image_path);
-        // Drawings over the borders, as the CLI warns of them for a grid cut;
-        // following the drawings tells of those it left cut itself.
-        QList<QPair<int, int>> crossed;
-        if (!follow_drawings)
-            crossed = crossed_borders(
-                sheet, estimate_key_colour(sheet, {grid, grid}).value_or(target_color),
-                {grid, grid});
-        const QStringList stamps =
-            processor->split_sheet(std::move(sheet),
-                                   {.sheet = *selected_image_path,
-                                    .package_folder = package_folder,
-                                    .grid = {grid, grid},
-                                    .count = total_count,
-                                    .key = target_color,
-                                    .keying = key_settings(),
-                                    .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
-                                    .cells = follow_drawings ? CellMode::Objects : CellMode::Grid},
-                                   &report);
+        RunProgress progress(this, package_folder, std::min(total_count, grid * grid));
+        run_off_gui_thread(
+            [&] {
+                QImage sheet = processor->read_sheet(sheet_path);
+                // Drawings over the borders, as the CLI warns of them for a
+                // grid cut; following the drawings tells of those it left cut.
+                if (job.cells == CellMode::Grid)
+                    crossed = crossed_borders(
+                        sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
+                stamps = processor->split_sheet(std::move(sheet), job, &report);
+            },
+            [&progress] { progress.update(); });
         notes = run_notes(report, crossed, int(stamps.size()));
     } catch (...) {
         remove_if_empty_folder(package_folder);
         throw;
     }
-    add_to_history(*selected_image_path, package_folder);
+    add_to_history(sheet_path, package_folder);
     update_history_display();
     return report;
 }
