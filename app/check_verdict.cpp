@@ -1,5 +1,7 @@
 #include "check_verdict.h"
 
+#include "processing/store/store_rules.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -11,6 +13,14 @@ namespace {
 bool any_of_severity(const QList<Finding>& findings, Severity severity) {
     return std::any_of(findings.cbegin(), findings.cend(),
                        [severity](const Finding& f) { return f.severity == severity; });
+}
+
+// "8・16・24・32・40": the sizes of a set the store takes.
+QString set_sizes() {
+    QStringList sizes;
+    for (const int size : SET_SIZES)
+        sizes.append(QString::number(size));
+    return sizes.join(u'・');
 }
 
 } // namespace
@@ -37,7 +47,9 @@ QString summary_text(const PackageCheck& check) {
     const int failures = check.count(Severity::Failure);
     const int warnings = check.count(Severity::Warning);
     QString line =
-        u"スタンプ %1 個、%2 ファイルをチェック: "_s.arg(check.stickers).arg(check.files.size());
+        u"スタンプ %1 個 (ストアのセットは %2 個)、%3 ファイルをチェック: "_s.arg(check.stickers)
+            .arg(set_sizes())
+            .arg(check.files.size());
     if (failures == 0 && warnings == 0)
         line += u"すべて OK"_s;
     else

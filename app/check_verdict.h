@@ -15,6 +15,7 @@ QString verdict_text(const QList<Finding>& findings);
 // a failure.
 QString verdict_colour(const QList<Finding>& findings);
 
-// One line on the whole package (or ZIP): how many stickers, failures and
-// warnings, then the findings about it as a whole.
+// One line on the whole package (or ZIP): how many stickers, against the
+// set sizes the store takes, failures and warnings, then the findings about
+// it as a whole.
 QString summary_text(const PackageCheck& check);

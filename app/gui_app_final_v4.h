@@ -126,8 +126,14 @@ public:
     // already open; stickers are placed again as the settings say.
     // `notes`: what the run that made it found out, shown beside the stickers.
     void show_result_view(const QString& folder, const RunNotes& notes = {});
-    // The rows (and columns) of the grid selected for the run.
+    // The rows (and columns) of the grid selected for the run, and the
+    // stamps it is to make.
     int selected_grid() const;
+    int selected_count() const;
+    // Chooses another sheet and adds its stamps to the package the result
+    // view `view` shows, numbered on after its last, as the CLI's --set
+    // does; main.png and tab.png stay. The view reads the package again.
+    void add_sheet_to_set(ResultView* view);
     // In a notice beside the window: offers the grid the gutters of the sheet
     // just chosen make, when it is not the one selected (see other_grid), and
     // the colour around it, when the key colour would leave it
@@ -176,6 +182,13 @@ private:
     void fit_to_screen();
     // The run itself; `notes` gets what it found out about the stamps.
     KeyingReport make_package(QString& package_folder, int grid, int total_count, RunNotes& notes);
+    // The job of a run of `sheet` into `package_folder` with the settings
+    // as they are.
+    StampJob run_job(const QString& sheet, const QString& package_folder, int grid,
+                     int total_count) const;
+    // Cuts `job`'s sheet off the GUI thread, waiting for it (see
+    // run_off_gui_thread), and returns what the run found out.
+    RunNotes cut_sheet(const StampJob& job, KeyingReport& report);
     void warn_if_background_missed(const KeyingReport& report);
     void warn_if_inside_cleared(const KeyingReport& report);
     void show_run_failure(const QString& description);

@@ -16,6 +16,7 @@
 #include "run_notes.h"
 #include "run_progress.h"
 #include "sheet_advice.h"
+#include "sheet_files.h"
 #include "swatch_style.h"
 
 #include <QColor>
@@ -53,11 +54,8 @@ QString package_folder_name() {
 } // namespace
 
 void LineStampApp::select_image() {
-    // The usual formats first and chosen; sheets from generators and chat
-    // apps also come as WebP or GIF, which the processor reads as well.
-    const QString path = QFileDialog::getOpenFileName(
-        this, u"画像を選択"_s, QString(),
-        u"Images (*.png *.jpg *.jpeg *.bmp);;WebP, GIF (*.webp *.gif)"_s);
+    const QString path =
+        QFileDialog::getOpenFileName(this, u"画像を選択"_s, QString(), SHEET_FILE_FILTERS);
     if (path.isEmpty())
         return;
     load_sheet(path);
@@ -103,7 +101,7 @@ void LineStampApp::run_process() {
         return;
     }
     const int grid = selected_grid();
-    const int total_count = combo_count->currentText().remove(u"個"_s).toInt();
+    const int total_count = selected_count();
     // A set larger than the sheet's cells cannot be made from it; said
     // before the run, which then writes every cell.
     if (total_count > grid * grid)
@@ -129,9 +127,8 @@ void LineStampApp::run_process() {
 }
 
 // Unwinding restores the cursor and the run button before a failure is
-// shown, and returning restores them before any note after the run. The
-// work runs off the GUI thread, so that the window repaints meanwhile and
-// the progress shows, and this waits for it: a run ends as it always did.
+// shown, and returning restores them before any note after the run; a run
+// ends as it always did.
 KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int total_count,
                                         RunNotes& notes) {
     BusyCursor busy;
@@ -142,33 +139,10 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     // Everything the run reads is fixed before it starts: the window takes
     // input while it works.
     const QString sheet_path = *selected_image_path;
-    const StampJob job{.sheet = sheet_path,
-                       .package_folder = package_folder,
-                       .grid = {grid, grid},
-                       .count = total_count,
-                       .key = target_color,
-                       .keying = key_settings(),
-                       .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
-                       .cells = follow_drawings ? CellMode::Objects : CellMode::Grid};
+    const StampJob job = run_job(sheet_path, package_folder, grid, total_count);
     KeyingReport report;
-    QList<QPair<int, int>> crossed;
-    QStringList stamps;
-    btn_run->setEnabled(false);
-    const auto enable_run = qScopeGuard([this] { btn_run->setEnabled(true); });
     try {
-        RunProgress progress(this, package_folder, std::min(total_count, grid * grid));
-        run_off_gui_thread(
-            [&] {
-                QImage sheet = processor->read_sheet(sheet_path);
-                // Drawings over the borders, as the CLI warns of them for a
-                // grid cut; following the drawings tells of those it left cut.
-                if (job.cells == CellMode::Grid)
-                    crossed = crossed_borders(
-                        sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
-                stamps = processor->split_sheet(std::move(sheet), job, &report);
-            },
-            [&progress] { progress.update(); });
-        notes = run_notes(report, crossed, int(stamps.size()));
+        notes = cut_sheet(job, report);
     } catch (...) {
         remove_if_empty_folder(package_folder);
         throw;
@@ -176,6 +150,43 @@ KeyingReport LineStampApp::make_package(QString& package_folder, int grid, int t
     add_to_history(sheet_path, package_folder);
     update_history_display();
     return report;
+}
+
+StampJob LineStampApp::run_job(const QString& sheet, const QString& package_folder, int grid,
+                               int total_count) const {
+    return {.sheet = sheet,
+            .package_folder = package_folder,
+            .grid = {grid, grid},
+            .count = total_count,
+            .key = target_color,
+            .keying = key_settings(),
+            .fit = fill_canvas ? FitMode::Content : FitMode::Cell,
+            .cells = follow_drawings ? CellMode::Objects : CellMode::Grid};
+}
+
+// The work runs off the GUI thread, so that the window repaints meanwhile
+// and the progress shows, and this waits for it. The run button is disabled
+// until it ends.
+RunNotes LineStampApp::cut_sheet(const StampJob& job, KeyingReport& report) {
+    QList<QPair<int, int>> crossed;
+    QStringList stamps;
+    btn_run->setEnabled(false);
+    const auto enable_run = qScopeGuard([this] { btn_run->setEnabled(true); });
+    RunProgress progress(this, job.package_folder,
+                         job.place.first_number - 1 +
+                             std::min(job.count, job.grid.rows * job.grid.cols));
+    run_off_gui_thread(
+        [&] {
+            QImage sheet = processor->read_sheet(job.sheet);
+            // Drawings over the borders, as the CLI warns of them for a grid
+            // cut; following the drawings tells of those it left cut.
+            if (job.cells == CellMode::Grid)
+                crossed = crossed_borders(
+                    sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
+            stamps = processor->split_sheet(std::move(sheet), job, &report);
+        },
+        [&progress] { progress.update(); });
+    return run_notes(report, crossed, int(stamps.size()));
 }
 
 // The package is written all the same: the user may want it as it is, or

@@ -10,7 +10,8 @@ void LineStampApp::show_result_view(const QString& folder, const RunNotes& notes
     // Not modal: the window stays usable beside it, and closing it ends it.
     result_view = new ResultView(
         *processor, folder, fill_canvas ? FitMode::Content : FitMode::Cell,
-        [this](const QString& path) { open_folder(path); }, this);
+        [this](const QString& path) { open_folder(path); }, this,
+        [this](ResultView* view) { add_sheet_to_set(view); });
     result_view->setAttribute(Qt::WA_DeleteOnClose);
     result_view->show_run_notes(notes);
     result_view->show();

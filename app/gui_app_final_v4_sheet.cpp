@@ -27,10 +27,14 @@ QString colour_text(RgbTriple colour) {
 
 } // namespace
 
-// Read from the text rather than the position, so that the number follows
+// Read from the texts rather than the positions, so that the numbers follow
 // whatever the items say.
 int LineStampApp::selected_grid() const {
     return combo_split->currentText().contains(u"3x3"_s) ? 3 : 4;
+}
+
+int LineStampApp::selected_count() const {
+    return combo_count->currentText().remove(u"個"_s).toInt();
 }
 
 // Not modal: the choices stay the user's, who may have meant them as they

@@ -45,9 +45,10 @@ constexpr QSize MOST_SIZE(1500, 1000);
 } // namespace
 
 ResultView::ResultView(const LineStampProcessor& processor, const QString& package_folder,
-                       FitMode fit, FolderOpener open_folder, QWidget* parent)
+                       FitMode fit, FolderOpener open_folder, QWidget* parent,
+                       std::function<void(ResultView*)> add_sheet)
     : QDialog(parent), processor(processor), package_folder(package_folder), fit(fit),
-      open_folder(std::move(open_folder)) {
+      open_folder(std::move(open_folder)), add_sheet(std::move(add_sheet)) {
     setWindowTitle(TITLE + u" - "_s + last_path_component(package_folder));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_top_row());
@@ -72,8 +73,6 @@ ResultView::ResultView(const LineStampProcessor& processor, const QString& packa
     layout->addWidget(lbl_zip);
     layout->addWidget(build_button_row());
 
-    for (const QString& stamp : package_stamps(package_folder))
-        add_sticker_tile(last_path_component(stamp));
     reload();
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableGeometry().size() * 0.9;
@@ -124,6 +123,9 @@ QWidget* ResultView::build_button_row() {
     btn_make_main = new QPushButton(u"選んだスタンプをメイン画像に"_s);
     btn_make_tab = new QPushButton(u"選んだスタンプをタブ画像に"_s);
     btn_make_zip = new QPushButton(u"アップロード用ZIPを作成"_s);
+    btn_add_sheet = new QPushButton(u"シートをセットに追加…"_s);
+    btn_add_sheet->setVisible(bool(add_sheet));
+    connect(btn_add_sheet, &QPushButton::clicked, this, [this] { add_sheet(this); });
     btn_open_folder = new QPushButton(u"フォルダを開く"_s);
     btn_close = new QPushButton(u"閉じる"_s);
     connect(btn_make_main, &QPushButton::clicked, this, &ResultView::make_main);
@@ -131,7 +133,7 @@ QWidget* ResultView::build_button_row() {
     connect(btn_make_zip, &QPushButton::clicked, this, &ResultView::make_zip);
     connect(btn_open_folder, &QPushButton::clicked, this, [this] { open_folder(package_folder); });
     connect(btn_close, &QPushButton::clicked, this, &QDialog::close);
-    for (QPushButton* button : {btn_make_main, btn_make_tab, btn_make_zip})
+    for (QPushButton* button : {btn_make_main, btn_make_tab, btn_make_zip, btn_add_sheet})
         layout->addWidget(button);
     layout->addStretch();
     layout->addWidget(btn_open_folder);
@@ -158,7 +160,27 @@ void ResultView::add_sticker_tile(const QString& name) {
     tile->addAction(as_tab);
 }
 
+// A tile for each stamp the folder holds now: a sheet added to the set
+// brings new ones.
+void ResultView::match_tiles_to_stamps() {
+    QStringList names;
+    for (const QString& stamp : package_stamps(package_folder))
+        names.append(last_path_component(stamp));
+    QStringList shown;
+    for (const StickerTile* tile : sticker_tiles)
+        shown.append(tile->name);
+    if (names == shown)
+        return;
+    choose(-1);
+    qDeleteAll(sticker_tiles);
+    sticker_tiles.clear();
+    columns = 0;
+    for (const QString& name : names)
+        add_sticker_tile(name);
+}
+
 void ResultView::reload() {
+    match_tiles_to_stamps();
     QList<StickerTile*> all = sticker_tiles;
     all << main_tile << tab_tile;
     for (StickerTile* tile : all)

@@ -6,8 +6,10 @@
 #include "sticker_backdrop.h"
 
 #include <QDialog>
+
 #include <QList>
 #include <QString>
+#include <functional>
 
 class LineStampProcessor;
 class QCheckBox;
@@ -29,13 +31,17 @@ class ResultView : public QDialog {
 public:
     // `fit` is how main.png and tab.png are placed when they are made again;
     // `open_folder` shows the package folder in the file manager.
+    // `add_sheet`, when given, adds another sheet's stamps to the package,
+    // behind a button of its own.
     ResultView(const LineStampProcessor& processor, const QString& package_folder, FitMode fit,
-               FolderOpener open_folder, QWidget* parent = nullptr);
+               FolderOpener open_folder, QWidget* parent = nullptr,
+               std::function<void(ResultView*)> add_sheet = {});
 
     const LineStampProcessor& processor;
     const QString package_folder;
     const FitMode fit;
     FolderOpener open_folder;
+    std::function<void(ResultView*)> add_sheet;
 
     QComboBox* combo_backdrop = nullptr;
     QCheckBox* chk_real_size = nullptr;
@@ -49,6 +55,7 @@ public:
     QPushButton* btn_make_main = nullptr;
     QPushButton* btn_make_tab = nullptr;
     QPushButton* btn_make_zip = nullptr;
+    QPushButton* btn_add_sheet = nullptr;
     QPushButton* btn_open_folder = nullptr;
     QPushButton* btn_close = nullptr;
     // The sticker a click chose, by its place in sticker_tiles; -1 for none.
@@ -76,6 +83,7 @@ private:
     QWidget* build_side_column();
     QWidget* build_button_row();
     void add_sticker_tile(const QString& name);
+    void match_tiles_to_stamps();
     void show_pictures();
     // Lays the stickers out in as many columns as the view's width holds.
     void arrange_tiles();

@@ -317,5 +317,14 @@
         <source>in the ZIP more than once</source>
         <translation>ZIP に複数回入っています</translation>
     </message>
+    <message>
+        <source> or </source>
+        <extracomment>between the last two set sizes in &quot;8, 16, 24, 32 or 40&quot;</extracomment>
+        <translation>・</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>・</translation>
+    </message>
 </context>
 </TS>

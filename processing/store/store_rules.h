@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/base/package_facts.h"
+#include "processing/base/processor_text.h"
 
 #include <QSize>
 #include <QString>
@@ -29,12 +30,16 @@ inline bool accepted_set_size(qsizetype stickers) {
     return false;
 }
 
-// "8, 16, 24, 32 or 40", for messages.
+// "8, 16, 24, 32 or 40", for messages (in the window's language there).
 inline QString set_sizes_text() {
     QString text;
     for (size_t i = 0; i < SET_SIZES.size(); ++i) {
         if (i > 0)
-            text += i + 1 == SET_SIZES.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+            text += i + 1 == SET_SIZES.size()
+                        //: between the last two set sizes in "8, 16, 24, 32 or 40"
+                        ? ProcessorText::tr(" or ")
+                        //: between the other set sizes in "8, 16, 24, 32 or 40"
+                        : ProcessorText::tr(", ");
         text += QString::number(SET_SIZES[i]);
     }
     return text;

@@ -220,8 +220,9 @@ void TestResultView::every_file_with_its_verdict() {
     QCOMPARE(view->sticker_tiles[2]->lbl_verdict->text(),
              u"不合格: 角 (0, 0) が透明ではありません (背景は透明でなければなりません)\n"
              u"注意: 絵が端に接しています (約 10 px の余白をおすすめします)"_s);
-    QCOMPARE(view->lbl_summary->text(),
-             u"スタンプ 8 個、10 ファイルをチェック: 不合格 1 件、注意 1 件"_s);
+    QCOMPARE(
+        view->lbl_summary->text(),
+        u"スタンプ 8 個 (ストアのセットは 8・16・24・32・40 個)、10 ファイルをチェック: 不合格 1 件、注意 1 件"_s);
 }
 
 void TestResultView::backdrops_data() {

@@ -303,7 +303,10 @@ void TestResultViewActions::zip_as_cli() {
     const QString said = view->lbl_zip->text();
     QVERIFY2(said.startsWith(u"アップロード用ZIPを作成しました: "_s + zip_path + u'\n'),
              qPrintable(said));
-    QVERIFY2(said.contains(u"スタンプ 8 個、10 ファイルをチェック: "_s), qPrintable(said));
+    QVERIFY2(
+        said.contains(
+            u"スタンプ 8 個 (ストアのセットは 8・16・24・32・40 個)、10 ファイルをチェック: "_s),
+        qPrintable(said));
 }
 
 QTEST_MAIN(TestResultViewActions)
