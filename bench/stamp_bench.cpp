@@ -174,8 +174,37 @@ Summary our_phases(const QString& sheet_path, int grid, const QString& out_dir, 
 
 // Wall time of the whole command-line program making the package, in seconds.
 // `options` are added to the grid, count and folder.
-double cli_seconds(const QString& sheet, int grid, const QString& out_dir,
-                   const QStringList& options = {}) {
+// What one whole panelquill-cli process took: its wall time, its peak
+// resident memory and the page faults it took.
+struct CliRun {
+    double seconds = 0;
+    double peak_mb = 0;
+    qint64 page_faults = 0;
+};
+
+// The peak resident memory of running process `pid` so far, from Linux's
+// VmHWM, which an exec starts afresh (ru_maxrss of a child would count the
+// bench's own memory, copied when it forked); 0 where there is none.
+qint64 child_peak_kb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// The CLI timed: the one built beside the bench, or another (--cli), such as
+// an earlier build to compare with.
+QString g_cli = QStringLiteral(PANELQUILL_CLI);
+// An earlier build timed in the same runs, interleaved (--before-cli), so that
+// both meet the same load on a shared machine; empty for none.
+QString g_before_cli;
+
+CliRun run_cli(const QString& sheet, int grid, const QString& out_dir,
+               const QStringList& options = {}, const QString& program = g_cli) {
     QDir(out_dir).removeRecursively();
     QStringList args{QStringLiteral("-g"), QStringLiteral("%1x%1").arg(grid),
                      QStringLiteral("-n"), QString::number(TOTAL_COUNT),
@@ -183,14 +212,33 @@ double cli_seconds(const QString& sheet, int grid, const QString& out_dir,
     args << options << sheet;
     QProcess cli;
     cli.setStandardOutputFile(QProcess::nullDevice());
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     QElapsedTimer timer;
     timer.start();
-    cli.start(QStringLiteral(PANELQUILL_CLI), args);
-    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
-        std::fprintf(stderr, "bench: panelquill-cli failed on %s\n", qPrintable(sheet));
-        return 0;
+    cli.start(program, args);
+    // The high-water mark only rises: the last reading before the process
+    // ends is its peak, short of what its last milliseconds might add.
+    qint64 peak_kb = 0;
+    const qint64 pid = cli.processId();
+    while (!cli.waitForFinished(2)) {
+        if (cli.state() == QProcess::NotRunning)
+            break;
+        peak_kb = std::max(peak_kb, child_peak_kb(pid));
     }
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
+        std::fprintf(stderr, "bench: panelquill-cli failed on %s\n", qPrintable(sheet));
+        return {};
+    }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    return {seconds, peak_kb / 1024.0, qint64(after.ru_minflt - before.ru_minflt)};
+}
+
+double cli_seconds(const QString& sheet, int grid, const QString& out_dir,
+                   const QStringList& options = {}) {
+    return run_cli(sheet, grid, out_dir, options).seconds;
 }
 
 QString sheet_file(const QString& work, const Case& c) {
@@ -296,13 +344,20 @@ int main(int argc, char** argv) {
                                       QDir::tempPath() + "/panelquill-bench");
     const QCommandLineOption python_opt("python", "Python with Pillow.", "PATH",
                                         "/usr/bin/python3");
+    const QCommandLineOption cli_opt("cli", "The panelquill-cli timed as a whole process.", "PATH",
+                                     QStringLiteral(PANELQUILL_CLI));
+    const QCommandLineOption before_opt(
+        "before-cli", "An earlier panelquill-cli, timed in the same runs to compare with.", "PATH");
     const QCommandLineOption peer_opt("peer", "The Pillow peer script.", "SCRIPT", PEER_SCRIPT);
     const QCommandLineOption sizes_opt("sizes", "Sheet sizes to run.", "LIST",
                                        "1024,2048,4096,8192");
     const QCommandLineOption no_shapes_opt(
         "no-shapes", "Leave out the peak memory on the largest and most extreme shapes.");
-    parser.addOptions({runs_opt, work_opt, python_opt, peer_opt, sizes_opt, no_shapes_opt});
+    parser.addOptions(
+        {runs_opt, work_opt, python_opt, cli_opt, before_opt, peer_opt, sizes_opt, no_shapes_opt});
     parser.process(app);
+    g_cli = parser.value(cli_opt);
+    g_before_cli = parser.value(before_opt);
     const int runs = std::max(1, parser.value(runs_opt).toInt());
     const QString work = parser.value(work_opt);
     QDir().mkpath(work);
@@ -333,13 +388,24 @@ int main(int argc, char** argv) {
         const QString sheet = sheet_file(work, c);
         const QString grid = QString::number(c.grid);
         std::vector<QJsonObject> ours, peer, clean;
-        std::vector<double> cli_default, cli_clean, cli_objects;
+        std::vector<double> cli_default, cli_clean, cli_objects, cli_peak, cli_faults;
+        std::vector<double> before_seconds, before_peak, before_faults;
         for (int i = 0; i < runs; ++i) {
             ours.push_back(run_child(QCoreApplication::applicationFilePath(),
                                      {"--job", sheet, grid, grid, work + "/ours"}));
             clean.push_back(run_child(QCoreApplication::applicationFilePath(),
                                       {"--job", sheet, grid, grid, work + "/clean", "clean"}));
-            cli_default.push_back(cli_seconds(sheet, c.grid, work + "/cli"));
+            const CliRun cli = run_cli(sheet, c.grid, work + "/cli");
+            cli_default.push_back(cli.seconds);
+            cli_peak.push_back(cli.peak_mb);
+            cli_faults.push_back(double(cli.page_faults));
+            if (!g_before_cli.isEmpty()) {
+                const CliRun before =
+                    run_cli(sheet, c.grid, work + "/cli-before", {}, g_before_cli);
+                before_seconds.push_back(before.seconds);
+                before_peak.push_back(before.peak_mb);
+                before_faults.push_back(double(before.page_faults));
+            }
             cli_clean.push_back(
                 cli_seconds(sheet, c.grid, work + "/cli-clean", {QStringLiteral("--clean-edges")}));
             cli_objects.push_back(
@@ -391,12 +457,25 @@ int main(int argc, char** argv) {
                    .arg(median(cli_clean) * 1e3, 0, 'f', 1)
                    .arg(median(cli_clean) / median(cli_default), 0, 'f', 2)
                    .arg(p.total / cl.total, 0, 'f', 2);
-        out << QStringLiteral("%1 whole processes: panelquill-cli %2 ms, peer %3 ms: the CLI is "
-                              "%4x faster (target 5x)\n")
+        out << QStringLiteral("%1 whole processes: panelquill-cli %2 ms (peak %3 MB, %4 page "
+                              "faults), peer %5 ms: the CLI is %6x faster (target 5x)\n")
                    .arg("", 15)
                    .arg(median(cli_default) * 1e3, 0, 'f', 1)
+                   .arg(median(cli_peak), 0, 'f', 1)
+                   .arg(median(cli_faults), 0, 'f', 0)
                    .arg(p.process * 1e3, 0, 'f', 1)
                    .arg(p.process / median(cli_default), 0, 'f', 2);
+        if (!before_seconds.empty()) {
+            out << QStringLiteral("%1 the earlier CLI in the same runs: %2 ms (peak %3 MB, %4 page "
+                                  "faults), %5x the peer; now %6x its time and %7x its peak\n")
+                       .arg("", 15)
+                       .arg(median(before_seconds) * 1e3, 0, 'f', 1)
+                       .arg(median(before_peak), 0, 'f', 1)
+                       .arg(median(before_faults), 0, 'f', 0)
+                       .arg(p.process / median(before_seconds), 0, 'f', 2)
+                       .arg(median(cli_default) / median(before_seconds), 0, 'f', 2)
+                       .arg(median(cli_peak) / median(before_peak), 0, 'f', 2);
+        }
         out << QStringLiteral("%1 whole CLI with --cells objects: %2 ms (%3x the default)\n")
                    .arg("", 15)
                    .arg(median(cli_objects) * 1e3, 0, 'f', 1)

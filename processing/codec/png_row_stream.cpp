@@ -7,6 +7,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <cstring>
 
 namespace {
@@ -18,6 +23,8 @@ constexpr size_t INFLATE_PIECE = 64 * 1024;
 // flush what it holds, without taking input; a few such calls in a row mean
 // the data is cut short.
 constexpr int MAX_IDLE_CALLS = 4;
+// Read input is given back to the system in steps of at least this much.
+constexpr uintptr_t RELEASE_STEP = uintptr_t(1) << 20;
 
 // Walks the chunks after the header, checking every CRC, and notes where the
 // IDAT payloads lie. False for a file that this stream does not take whole
@@ -87,6 +94,26 @@ bool PngRowStream::feed_input() {
     return true;
 }
 
+void PngRowStream::release_read_input() {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    // The file's bytes before the inflater's position are never read again:
+    // their whole pages go back to the system, so that a large sheet's file
+    // does not stay in memory beside its picture. Only bytes this stream alone
+    // holds, which no one else may read any more.
+    if (!file_.isDetached())
+        return;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(file_.constData());
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(inflater_->next_in) / page * page;
+    const uintptr_t from = std::max(first, released_);
+    if (end >= from + RELEASE_STEP) {
+        madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+        released_ = end;
+    }
+#endif
+}
+
 bool PngRowStream::inflate_into(uchar* out, size_t size) {
     inflater_->next_out = out;
     inflater_->avail_out = uint32_t(size);
@@ -119,6 +146,7 @@ bool PngRowStream::read_rows(uchar* dst, qsizetype stride, int count) {
             failed_ = true;
             return false;
         }
+        release_read_input();
         for (size_t i = 0; i < batch; ++i, ++done, ++next_row_, dst += stride) {
             uchar* cur = first + i * slot + 1;
             const uchar* up = next_row_ > 0 ? cur - slot : nullptr;

@@ -21,8 +21,10 @@ struct inflate_state;
 // once, several times faster than zlib.
 class PngRowStream {
 public:
-    // The file's bytes are kept (shared, not copied) until the stream is gone.
-    // Every chunk's checksum is checked here, before any row is decoded.
+    // The file's bytes are kept (shared, not copied) until the stream is gone;
+    // when the stream holds them alone, the pages of them already inflated go
+    // back to the system as rows are read. Every chunk's checksum is checked
+    // here, before any row is decoded.
     explicit PngRowStream(QByteArray file);
     ~PngRowStream();
     PngRowStream(const PngRowStream&) = delete;
@@ -48,11 +50,14 @@ public:
 private:
     bool inflate_into(uchar* out, size_t size);
     bool feed_input();
+    void release_read_input();
 
     QByteArray file_;
     // Where each IDAT chunk's data lies in the file, in order.
     std::vector<std::pair<size_t, size_t>> pieces_;
     size_t next_piece_ = 0;
+    // Where the file's bytes given back to the system end.
+    uintptr_t released_ = 0;
     std::unique_ptr<inflate_state> inflater_;
     int width_ = 0;
     int height_ = 0;
