@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -248,19 +249,24 @@ void ResultView::make_icon(bool main) {
     reload();
 }
 
+// The ZIP's verdict in two lines under the stickers, the files' own findings
+// (those the tiles show for the folder) on hovering, so that a package with
+// many warnings does not crowd the stickers out.
 void ResultView::make_zip() {
     try {
         const QString zip_path = write_package_zip(package_folder);
         const PackageCheck check = check_upload_zip(zip_path);
-        QString text =
-            u"アップロード用ZIPを作成しました: "_s + zip_path + u'\n' + summary_text(check);
+        lbl_zip->setText(u"アップロード用ZIPを作成しました: "_s + zip_path + u'\n' +
+                         summary_text(check));
+        QStringList files;
         for (const CheckedFile& file : check.files) {
             if (!file.findings.isEmpty())
-                text += u'\n' + file.name + u": "_s + verdict_text(file.findings);
+                files.append(file.name + u": "_s + verdict_text(file.findings));
         }
-        lbl_zip->setText(text);
+        lbl_zip->setToolTip(files.join(u'\n'));
     } catch (const StampError& error) {
         lbl_zip->setText(QString());
+        lbl_zip->setToolTip(QString());
         show_failure(u"アップロード用ZIPを作成できませんでした。"_s, error.description());
     }
 }

@@ -236,7 +236,10 @@ void TestResultViewActions::zip_as_cli_data() {
     QTest::newRow("another file") << u"file"_s << true;
     QTest::newRow("another ZIP") << u"other zip"_s << true;
     QTest::newRow("a folder") << u"folder"_s << true;
+#ifdef Q_OS_UNIX
+    // QFile::link makes a shortcut file elsewhere, not a link.
     QTest::newRow("a link to an upload ZIP") << u"link"_s << true;
+#endif
 }
 
 void TestResultViewActions::zip_as_cli() {

@@ -36,6 +36,7 @@ private slots:
     void cleanupTestCase();
     void fits_the_screen();
     void stickers_side_by_side();
+    void with_chosen_sticker_and_zip();
     void pictures_data();
     void pictures();
 
@@ -113,6 +114,28 @@ void TestResultViewScreens::stickers_side_by_side() {
         QVERIFY(first->x() + columns * step + first->width() > viewport.width());
     // Nothing wider than the view: no sideways scrolling.
     QVERIFY(!view->sticker_scroll->horizontalScrollBar()->isVisible());
+}
+
+// A sticker chosen and the ZIP made: the ZIP's lines take room from the
+// stickers, not from the screen.
+void TestResultViewScreens::with_chosen_sticker_and_zip() {
+    QTest::mouseClick(view->sticker_tiles[2], Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(view->btn_make_main->isEnabled());
+    QVERIFY(click_without_dialog(view->btn_make_zip));
+    QVERIFY(view->lbl_zip->text().startsWith(u"アップロード用ZIPを作成しました: "_s));
+    QVERIFY(view->lbl_zip->isVisible());
+    // Every line of it shown, once the layout has taken it in.
+    QLabel* said = view->lbl_zip;
+    QTRY_VERIFY(said->height() >= said->heightForWidth(said->width()));
+    // The path and the verdict; the files' findings on hovering.
+    QCOMPARE(said->text().count(u'\n'), 1);
+    QCOMPARE(said->toolTip().count(u'\n'), 8);
+    const QRect screen = view->screen()->availableGeometry();
+    QVERIFY(screen.contains(view->frameGeometry()));
+    for (QWidget* widget : QList<QWidget*>{view->lbl_zip, view->btn_close, view->tab_tile}) {
+        const QRect on_screen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        QVERIFY(screen.contains(on_screen));
+    }
 }
 
 void TestResultViewScreens::pictures_data() {
