@@ -326,5 +326,29 @@
         <source>, </source>
         <translation>・</translation>
     </message>
+    <message>
+        <source>Cannot make the upload ZIP: %1</source>
+        <extracomment>%1 is the reason</extracomment>
+        <translation>アップロード用 ZIP を作成できません: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: %2</source>
+        <extracomment>%1 is a file&apos;s path, %2 the system&apos;s reason</extracomment>
+        <translation>「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>there are no files to put in it</source>
+        <translation>入れるファイルがありません</translation>
+    </message>
+    <message>
+        <source>Cannot write the upload ZIP &quot;%1&quot;: %2</source>
+        <extracomment>%1 is the ZIP&apos;s path, %2 the reason</extracomment>
+        <translation>アップロード用 ZIP「%1」を書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>it would be %1 bytes, more than the %2 bytes the store accepts</source>
+        <extracomment>%1 is the ZIP&apos;s size in bytes, %2 the most the store takes</extracomment>
+        <translation>%1 バイトになり、ストアが受け付ける %2 バイトを超えます</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "processing/store/upload_zip.h"
 
 #include "processing/base/package_paths.h"
+#include "processing/base/processor_text.h"
 #include "processing/base/stamp_error.h"
 
 #include <QDateTime>
@@ -15,7 +16,8 @@
 namespace {
 
 [[noreturn]] void fail_archive(const QString& why) {
-    throw StampError(QStringLiteral("Cannot make the upload ZIP: %1").arg(why));
+    //: %1 is the reason
+    throw StampError(ProcessorText::tr("Cannot make the upload ZIP: %1").arg(why));
 }
 
 QString zip_error_text(zip_error_t* error) {
@@ -36,10 +38,11 @@ using ArchiveHandle = std::unique_ptr<zip_t, ArchiveDiscard>;
 QByteArray read_source(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw StampError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        //: %1 is a file's path, %2 the system's reason
+        throw StampError(ProcessorText::tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw StampError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        throw StampError(ProcessorText::tr("Cannot read \"%1\": %2").arg(path, file.errorString()));
     return bytes;
 }
 
@@ -76,7 +79,7 @@ QList<UploadEntry> upload_entries(const QStringList& stamp_paths, const QString&
 
 QByteArray build_zip(const QList<UploadEntry>& entries) {
     if (entries.isEmpty())
-        fail_archive(QStringLiteral("there are no files to put in it"));
+        fail_archive(ProcessorText::tr("there are no files to put in it"));
     // libzip reads the file contents only when the archive is closed, so they
     // are all held until then.
     QList<QByteArray> contents;
@@ -129,11 +132,13 @@ void write_upload_zip(const QList<UploadEntry>& entries, const QString& zip_path
                       qint64 max_bytes) {
     const auto fail = [&](const QString& why) {
         throw StampError(
-            QStringLiteral("Cannot write the upload ZIP \"%1\": %2").arg(zip_path, why));
+            //: %1 is the ZIP's path, %2 the reason
+            ProcessorText::tr("Cannot write the upload ZIP \"%1\": %2").arg(zip_path, why));
     };
     const QByteArray zip = build_zip(entries);
     if (zip.size() > max_bytes) {
-        fail(QStringLiteral("it would be %1 bytes, more than the %2 bytes the store accepts")
+        //: %1 is the ZIP's size in bytes, %2 the most the store takes
+        fail(ProcessorText::tr("it would be %1 bytes, more than the %2 bytes the store accepts")
                  .arg(zip.size())
                  .arg(max_bytes));
     }
