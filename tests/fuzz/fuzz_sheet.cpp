@@ -13,6 +13,9 @@
 // and bits 2 and 3 of byte 1 clear run as they did before the key mode, the
 // cells and the kept colour were chosen here.
 //
+// A PNG that decodes while it is cut (ArrivingSheet) must give the same files
+// as the decoded sheet, or, when its rows stop arriving, write none.
+//
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
 // search through the decoders.
@@ -23,9 +26,12 @@
 #include "processing/image_processor.h"
 #include "processing/key/sheet_border.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -34,6 +40,33 @@ constexpr uint8_t CLEAN_EDGES = 0x20;
 constexpr uint8_t KEY_FROM_BORDER = 0x40;
 constexpr uint8_t OBJECTS = 0x04; // in byte 1
 constexpr uint8_t KEEP = 0x08;    // in byte 1
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same job on the sheet decoding while it is cut, into a folder of its own.
+void check_arriving(const LineStampProcessor& processor, StampJob job, const QStringList& written) {
+    const QDir package(job.package_folder);
+    const std::unique_ptr<ArrivingSheet> arriving = processor.open_arriving_sheet(job.sheet);
+    if (!arriving)
+        return;
+    const QDir streamed(fuzz_scratch().filePath(QStringLiteral("streamed")));
+    QDir(streamed).removeRecursively();
+    job.package_folder = streamed.path();
+    QStringList streamed_written;
+    try {
+        streamed_written = processor.split_sheet(*arriving, job);
+    } catch (const SheetArrivalFailed&) {
+        FUZZ_ASSERT(streamed.entryList(QDir::Files).isEmpty());
+        return;
+    }
+    FUZZ_ASSERT(streamed_written.size() == written.size());
+    FUZZ_ASSERT(streamed.entryList(QDir::Files) == package.entryList(QDir::Files));
+    for (const QString& name : streamed.entryList(QDir::Files))
+        FUZZ_ASSERT(read_all(streamed.filePath(name)) == read_all(package.filePath(name)));
+}
 
 } // namespace
 
@@ -57,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const LineStampProcessor processor;
     QStringList written;
     KeyingReport report;
+    StampJob job{.sheet = sheet,
+                 .package_folder = package.path(),
+                 .grid = {rows, cols},
+                 .count = total_count,
+                 .key = std::nullopt, // set once the sheet is read
+                 .keying = keying,
+                 .cells = cells};
     try {
         QImage image = processor.read_sheet(sheet);
         std::optional<RgbTriple> key;
@@ -66,15 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             key = estimate_key_colour(image, {rows, cols});
         else
             key = RgbTriple{0, 255, 0};
-        written = processor.split_sheet(std::move(image),
-                                        {.sheet = sheet,
-                                         .package_folder = package.path(),
-                                         .grid = {rows, cols},
-                                         .count = total_count,
-                                         .key = key,
-                                         .keying = keying,
-                                         .cells = cells},
-                                        &report);
+        job.key = key;
+        written = processor.split_sheet(std::move(image), job, &report);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
         return 0;
@@ -91,5 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_ASSERT(stamp >= 1 && stamp <= written.size());
     for (const BorderCoverage& cell : report.cells)
         FUZZ_ASSERT(cell.total > 0 && cell.transparent >= 0 && cell.transparent <= cell.total);
+    if (!(data[0] & KEY_FROM_BORDER))
+        check_arriving(processor, job, written);
     return 0;
 }
