@@ -186,7 +186,7 @@ RunNotes LineStampApp::cut_sheet(const StampJob& job, KeyingReport& report) {
             stamps = processor->split_sheet(std::move(sheet), job, &report);
         },
         [&progress] { progress.update(); });
-    return run_notes(report, crossed, int(stamps.size()));
+    return run_notes(report, crossed, int(stamps.size()), job.place.first_number);
 }
 
 // The package is written all the same: the user may want it as it is, or

@@ -44,7 +44,9 @@ void LineStampApp::add_sheet_to_set(ResultView* view) {
         StampJob job = run_job(path, view->package_folder, selected_grid(), selected_count());
         job.place = {next_stamp_number(view->package_folder), false};
         KeyingReport report;
-        cut_sheet(job, report);
+        RunNotes notes = view->run_notes;
+        merge_notes(notes, cut_sheet(job, report));
+        view->show_run_notes(notes);
     } catch (const StampError& error) {
         failed(error.description());
     } catch (const std::exception& error) {

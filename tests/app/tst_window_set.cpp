@@ -32,7 +32,8 @@ namespace {
 // A 3 x 3 sheet of 60-pixel cells on the key green, each a disc whose
 // colour and size follow `seed` and the cell, so that no two sheets' stamps
 // are alike.
-QString save_sheet(const QString& path, int seed) {
+// With `bar`, the first disc reaches over the border into the second cell.
+QString save_sheet(const QString& path, int seed, bool bar = false) {
     QImage sheet(180, 180, QImage::Format_RGB32);
     sheet.fill(QColor(0, 255, 0));
     QPainter painter(&sheet);
@@ -41,6 +42,8 @@ QString save_sheet(const QString& path, int seed) {
         painter.setBrush(QColor((40 * seed + 25 * i) % 200, 30 + 17 * seed, 60 + 15 * i));
         painter.drawEllipse(QPoint(i % 3 * 60 + 30, i / 3 * 60 + 30), 10 + 2 * i, 12 + seed);
     }
+    if (bar)
+        painter.fillRect(38, 27, 27, 6, QColor(40, 40, 160));
     painter.end();
     return sheet.save(path, "PNG") ? path : QString();
 }
@@ -65,6 +68,7 @@ private slots:
     void set_as_cli_data();
     void set_as_cli();
     void cancelled_or_unreadable();
+    void notes_of_an_added_sheet();
 
 private:
     // Runs `first` into a new folder and returns its package folder.
@@ -211,6 +215,32 @@ void TestWindowSet::cancelled_or_unreadable() {
     QVERIFY(modal.stuck.first().text.contains(broken));
     QCOMPARE(folder_bytes(folder), before);
     QCOMPARE(view->sticker_tiles.size(), 8);
+}
+
+// The run's notes on an added sheet stand beside its own stamps, numbered
+// on, and the first sheet's stay.
+void TestWindowSet::notes_of_an_added_sheet() {
+    const QString folder = run_first(save_sheet(scratch->filePath(u"first.png"_s), 1, true));
+    QVERIFY(!folder.isEmpty());
+    ResultView* view = app->result_view;
+    const QString over =
+        u"生成時: 絵がスタンプ %1 との境目をまたいでいます。はみ出した部分は切れて隣に入ります"_s;
+    QCOMPARE(view->sticker_tiles[0]->lbl_notes->text(), over.arg(2));
+    QVERIFY(click(view->btn_add_sheet,
+                  choose_file(save_sheet(scratch->filePath(u"second.png"_s), 2, true))));
+    QCOMPARE(view->sticker_tiles.size(), 16);
+    QStringList notes;
+    for (const StickerTile* tile : view->sticker_tiles)
+        notes.append(tile->lbl_notes->text());
+    QStringList expected(16, QString());
+    expected[0] = over.arg(2);
+    expected[1] = over.arg(1);
+    expected[8] = over.arg(10);
+    expected[9] = over.arg(9);
+    QCOMPARE(notes, expected);
+    // New tiles show once the layout has taken them in.
+    QTRY_VERIFY(view->sticker_tiles[9]->lbl_notes->isVisible());
+    QVERIFY(!view->sticker_tiles[10]->lbl_notes->isVisible());
 }
 
 QTEST_MAIN(TestWindowSet)
