@@ -70,6 +70,9 @@ public:
     // Whether the result view opens by itself after a run; kept too, on at
     // first.
     bool show_result_after_run = true;
+    // Whether a sheet is being cut (off the GUI thread, the window taking
+    // input meanwhile): one at a time.
+    bool running = false;
     // Whether the next pick on the preview is the keep colour rather than
     // the key colour.
     bool picking_keep_colour = false;

@@ -170,8 +170,12 @@ StampJob LineStampApp::run_job(const QString& sheet, const QString& package_fold
 RunNotes LineStampApp::cut_sheet(const StampJob& job, KeyingReport& report) {
     QList<QPair<int, int>> crossed;
     QStringList stamps;
+    running = true;
     btn_run->setEnabled(false);
-    const auto enable_run = qScopeGuard([this] { btn_run->setEnabled(true); });
+    const auto enable_run = qScopeGuard([this] {
+        btn_run->setEnabled(true);
+        running = false;
+    });
     RunProgress progress(this, job.package_folder,
                          job.place.first_number - 1 +
                              std::min(job.count, job.grid.rows * job.grid.cols));

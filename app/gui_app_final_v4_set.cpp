@@ -12,6 +12,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <exception>
 
@@ -30,12 +31,17 @@ int next_stamp_number(const QString& folder) {
 // With the grid, the count and the keying selected now, as a set made by the
 // CLI takes one set of options for all its sheets.
 void LineStampApp::add_sheet_to_set(ResultView* view) {
+    // One run at a time: the window takes input while one works.
+    if (running)
+        return;
+    // The view may be closed while the sheet is cut, the window taking input.
+    const QPointer<ResultView> shown = view;
     const QString path = QFileDialog::getOpenFileName(view, u"セットに追加する画像を選択"_s,
                                                       QString(), SHEET_FILE_FILTERS);
-    if (path.isEmpty())
+    if (path.isEmpty() || !shown)
         return;
-    const auto failed = [view](const QString& description) {
-        QMessageBox::critical(view, u"エラー"_s,
+    const auto failed = [&shown, this](const QString& description) {
+        QMessageBox::critical(shown ? static_cast<QWidget*>(shown) : this, u"エラー"_s,
                               u"セットに追加できませんでした:\n"_s + description);
     };
     try {
@@ -46,11 +52,13 @@ void LineStampApp::add_sheet_to_set(ResultView* view) {
         KeyingReport report;
         RunNotes notes = view->run_notes;
         merge_notes(notes, cut_sheet(job, report));
-        view->show_run_notes(notes);
+        if (shown)
+            shown->show_run_notes(notes);
     } catch (const StampError& error) {
         failed(error.description());
     } catch (const std::exception& error) {
         failed(QString::fromUtf8(error.what()));
     }
-    view->reload();
+    if (shown)
+        shown->reload();
 }

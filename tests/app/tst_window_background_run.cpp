@@ -7,6 +7,7 @@
 #include "cli_peer.h"
 #include "clickable_label.h"
 #include "gui_app_final_v4.h"
+#include "result_view.h"
 #include "support/temporary_home.h"
 #include "window_driver.h"
 
@@ -72,6 +73,7 @@ private slots:
 
     void window_alive_during_run();
     void failure_inside_the_run();
+    void one_run_at_a_time();
 
 private:
     TemporaryHome home;
@@ -180,6 +182,44 @@ void TestWindowBackgroundRun::failure_inside_the_run() {
     QVERIFY(app->btn_run->isEnabled());
     QCOMPARE(app->btn_run->text(), u"LINEスタンプ用パッケージ生成"_s);
     QVERIFY(opened.isEmpty());
+}
+
+// While a run works, a result view still open cannot add a sheet to its
+// set: its button does nothing (no file dialog opens), and its package stays.
+void TestWindowBackgroundRun::one_run_at_a_time() {
+    const QString small = save_grid_sheet(scratch->filePath(u"small.png"_s), 3, 3);
+    QVERIFY(choose_image(*app, small));
+    const QString first_out = scratch->filePath(u"first"_s);
+    QVERIFY(QDir().mkdir(first_out));
+    QVERIFY(choose_output_dir(*app, first_out));
+    QVERIFY(click_without_dialog(app->btn_run));
+    const QString first = QDir(first_out).filePath(entries(first_out).first());
+    app->show_result_view(first);
+    ResultView* view = app->result_view;
+    QVERIFY(view);
+    const QMap<QString, QByteArray> before = folder_bytes(first);
+
+    QVERIFY(choose_image(*app, save_large_sheet(scratch->filePath(u"large.png"_s))));
+    QVERIFY(click_menu_entry(app->menu_bar, app->clean_edges_action));
+    const QString out = scratch->filePath(u"out"_s);
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(choose_output_dir(*app, out));
+    int clicks_during_run = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        if (app->btn_run->isEnabled() || clicks_during_run > 0)
+            return;
+        ++clicks_during_run;
+        QTest::mouseClick(view->btn_add_sheet, Qt::LeftButton);
+    });
+    timer.start(20);
+    // A file dialog from the click would be one the run did not expect.
+    QVERIFY(click_without_dialog(app->btn_run));
+    timer.stop();
+    QCOMPARE(clicks_during_run, 1);
+    QCOMPARE(entries(out).size(), 1);
+    QCOMPARE(folder_bytes(first), before);
+    QCOMPARE(view->sticker_tiles.size(), 8);
 }
 
 QTEST_MAIN(TestWindowBackgroundRun)
