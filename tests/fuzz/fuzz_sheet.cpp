@@ -14,7 +14,8 @@
 // cells and the kept colour were chosen here.
 //
 // A PNG that decodes while it is cut (ArrivingSheet) must give the same files
-// as the decoded sheet, or, when its rows stop arriving, write none.
+// as the decoded sheet, or, when its rows stop arriving, write none; where
+// the run on the decoded sheet fails, so must it.
 //
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
@@ -46,10 +47,18 @@ QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The same job on the sheet decoding while it is cut, into a folder of its own.
-void check_arriving(const LineStampProcessor& processor, StampJob job, const QStringList& written) {
+// The same job on the sheet decoding while it is cut, into a folder of its
+// own. When the run on the decoded sheet failed (`written` null), this one
+// must fail too, having written no file.
+void check_arriving(const LineStampProcessor& processor, StampJob job, const QStringList* written) {
     const QDir package(job.package_folder);
-    const std::unique_ptr<ArrivingSheet> arriving = processor.open_arriving_sheet(job.sheet);
+    std::unique_ptr<ArrivingSheet> arriving;
+    try {
+        arriving = processor.open_arriving_sheet(job.sheet);
+    } catch (const StampError&) {
+        FUZZ_ASSERT(!written); // what it refuses, the whole decode refuses
+        return;
+    }
     if (!arriving)
         return;
     const QDir streamed(fuzz_scratch().filePath(QStringLiteral("streamed")));
@@ -61,8 +70,12 @@ void check_arriving(const LineStampProcessor& processor, StampJob job, const QSt
     } catch (const SheetArrivalFailed&) {
         FUZZ_ASSERT(streamed.entryList(QDir::Files).isEmpty());
         return;
+    } catch (const StampError&) {
+        FUZZ_ASSERT(!written);
+        return;
     }
-    FUZZ_ASSERT(streamed_written.size() == written.size());
+    FUZZ_ASSERT(written);
+    FUZZ_ASSERT(streamed_written.size() == written->size());
     FUZZ_ASSERT(streamed.entryList(QDir::Files) == package.entryList(QDir::Files));
     for (const QString& name : streamed.entryList(QDir::Files))
         FUZZ_ASSERT(read_all(streamed.filePath(name)) == read_all(package.filePath(name)));
@@ -94,22 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  .package_folder = package.path(),
                  .grid = {rows, cols},
                  .count = total_count,
-                 .key = std::nullopt, // set once the sheet is read
+                 .key = data[0] & NO_KEY ? std::nullopt
+                                         : std::optional<RgbTriple>(RgbTriple{0, 255, 0}),
                  .keying = keying,
                  .cells = cells};
+    // The key found around the sheet needs it whole: it is not cut while it
+    // arrives.
+    const bool arriving_too = (data[0] & NO_KEY) || !(data[0] & KEY_FROM_BORDER);
     try {
         QImage image = processor.read_sheet(sheet);
-        std::optional<RgbTriple> key;
-        if (data[0] & NO_KEY)
-            key = std::nullopt;
-        else if (data[0] & KEY_FROM_BORDER)
-            key = estimate_key_colour(image, {rows, cols});
-        else
-            key = RgbTriple{0, 255, 0};
-        job.key = key;
+        if (!(data[0] & NO_KEY) && data[0] & KEY_FROM_BORDER)
+            job.key = estimate_key_colour(image, {rows, cols});
         written = processor.split_sheet(std::move(image), job, &report);
     } catch (const StampError& error) {
         FUZZ_ASSERT(!error.description().isEmpty());
+        if (arriving_too)
+            check_arriving(processor, job, nullptr);
         return 0;
     }
     FUZZ_ASSERT(written.size() == std::min(total_count, rows * cols));
@@ -124,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_ASSERT(stamp >= 1 && stamp <= written.size());
     for (const BorderCoverage& cell : report.cells)
         FUZZ_ASSERT(cell.total > 0 && cell.transparent >= 0 && cell.transparent <= cell.total);
-    if (!(data[0] & KEY_FROM_BORDER))
-        check_arriving(processor, job, written);
+    if (arriving_too)
+        check_arriving(processor, job, &written);
     return 0;
 }

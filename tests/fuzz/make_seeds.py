@@ -80,6 +80,18 @@ def sixteen_bit_png(image):
             chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
 
 
+def late_damage_png(image):
+    """An RGB PNG whose every chunk is whole but whose next-to-last row
+    claims filter type 9: found only while the rows decode."""
+    image = image.convert("RGB")
+    w, h = image.size
+    rows = [b"\0" + image.tobytes()[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    rows[-2] = b"\x09" + rows[-2][1:]
+    header = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
 def sheets():
     # First byte: rows - 1 in bits 0-1, columns - 1 in bits 2-3, bit 4 set for
     # no key colour, bit 5 set for clean edges, bit 6 set for the key colour
@@ -98,6 +110,7 @@ def sheets():
     yield "png-palette", unkeyed + encoded(sheet("RGBA").convert("P"), "PNG",
                                            transparency=0)
     yield "png-16bit", two_by_two + sixteen_bit_png(sheet("RGB"))
+    yield "png-rgb-late-damage", two_by_two + late_damage_png(sheet("RGB"))
     yield "png-interlaced", two_by_two + interlaced_png(sheet("RGBA"))
     yield "jpeg", two_by_two + encoded(sheet("RGB"), "JPEG", quality=80)
     yield "jpeg-progressive", three_by_two + encoded(sheet("RGB"), "JPEG", progressive=True)
