@@ -201,16 +201,27 @@ QByteArray read_all(QIODevice& device, const QString& what, const QString& path)
     return bytes;
 }
 
-// The common PNGs go to the fast reader; it declines anything else (a null
-// image), and the file is then read again by Qt.
-QImage read_fast_png(QIODevice& device, const QString& what, const QString& path) {
+// The bytes of a PNG whose header the fast reader takes, its declared `size`
+// held to the limits; empty for any other file.
+QByteArray fast_png_bytes(QIODevice& device, const QString& what, const QString& path,
+                          QSize& size) {
     if (!device.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
         return {};
     QByteArray bytes = read_all(device, what, path);
-    const QSize size = fast_png_size(bytes);
+    size = fast_png_size(bytes);
     if (!size.isValid())
         return {};
     check_size(size, what, path);
+    return bytes;
+}
+
+// The common PNGs go to the fast reader; it declines anything else (a null
+// image), and the file is then read again by Qt.
+QImage read_fast_png(QIODevice& device, const QString& what, const QString& path) {
+    QSize size;
+    QByteArray bytes = fast_png_bytes(device, what, path, size);
+    if (bytes.isEmpty())
+        return {};
     try {
         return decode_png_fast(std::move(bytes));
     } catch (const std::bad_alloc&) {
@@ -351,14 +362,13 @@ void check_image_file(const QString& path, const QString& what) {
 std::unique_ptr<ArrivingSheet> open_arriving_png(const QString& path, const QString& what) {
     QFile file(path);
     open_image_file(file, what);
-    if (file.isSequential() || !file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+    if (file.isSequential())
         return nullptr;
     try {
-        QByteArray bytes = read_all(file, what, path);
-        const QSize size = fast_png_size(bytes);
-        if (!size.isValid())
+        QSize size;
+        QByteArray bytes = fast_png_bytes(file, what, path, size);
+        if (bytes.isEmpty())
             return nullptr;
-        check_size(size, what, path);
         auto rows = std::make_unique<PngRowStream>(std::move(bytes));
         if (!rows->valid())
             return nullptr;

@@ -10,6 +10,6 @@
 // for an unknown filter type. Vectorised where the processor allows.
 bool unfilter_row(uchar filter, uchar* cur, const uchar* up, size_t n, size_t bpp);
 
-// The same, a byte at a time as the PNG specification writes it: the
+// The same, a byte at a time as the PNG format defines the filters: the
 // reference the vectorised forms are held to.
 bool unfilter_row_reference(uchar filter, uchar* cur, const uchar* up, size_t n, size_t bpp);
