@@ -66,6 +66,12 @@ constexpr float GLASS_LEVEL = 150.0f;
 // Glass lets most of the key through; a highlight on paint, as light, does
 // not.
 constexpr float GLASS_OPACITY = 0.6f;
+// A soft region of at least PINCH_MIN_PIXELS meets the background along at
+// least PINCH_CONTACT times the square root of its size (a shadow's or glow's
+// whole outer side does, whatever its shape but a hair-thin one).
+constexpr float PINCH_MIN_PIXELS = 64.0f;
+constexpr float PINCH_CONTACT = 0.25f;
+
 // Past this opacity a soft region only takes pixels whose colour, unmixed as
 // neutral art would be, is nearly grey: shadows, glows, smoke and glass are,
 // while green art (which holds some key as well) unmixes to a strong colour.
@@ -378,6 +384,7 @@ public:
         find_background();
         find_holes();
         find_soft_regions();
+        drop_pinched_soft_regions();
         find_faint_islands();
         find_edges();
         compute_alpha();
@@ -645,6 +652,72 @@ private:
                 return soft_step(i, j, !from_holes) && !(from_holes && shadow_over_key(j));
             });
         }
+    }
+
+    // A shadow or glow fades into the background along the whole of its
+    // outer side. A soft region that meets the background along only a few
+    // pixels for its size came in through a pinch (the end of a crevice
+    // between two parts, smeared by JPEG) into what the background reaches
+    // only so: paint, unless its colour is a light or grey layer over the key
+    // (glass or a glow, faint smoke, whose edges rise at once).
+    void drop_pinched_soft_regions() {
+        const std::vector<int>& members = buffers_.members;
+        for (size_t start = 0; start < n_; ++start) {
+            if (state_[start] != SOFT)
+                continue;
+            state_[start] |= VISITED;
+            size_t contact = 0;
+            gather(
+                int(start),
+                [&](int j) {
+                    if (state_[size_t(j)] != SOFT)
+                        return false;
+                    state_[size_t(j)] |= VISITED;
+                    return true;
+                },
+                [&](int j) { contact += state_[size_t(j)] == BACKGROUND; });
+            const float size = float(members.size());
+            const bool pinched = size >= PINCH_MIN_PIXELS &&
+                                 float(contact) < PINCH_CONTACT * std::sqrt(size) &&
+                                 !layer_over_key_on_average(members);
+            if (pinched) {
+                for (const int i : members)
+                    state_[size_t(i)] = ART;
+            }
+        }
+        for (uchar& st : state_)
+            st &= uchar(~VISITED);
+    }
+
+    // Whether the pixels `members`, taken together, are the key under a layer
+    // that paint is not: light (a glow, glass), which only adds to the key,
+    // so that no channel of their mean lies below the key's; or grey (smoke,
+    // a shadow), so that with the key taken out in proportion to each pixel's
+    // opacity, what is left is grey on average. Within what noise leaves in a
+    // single pixel, either way.
+    bool layer_over_key_on_average(const std::vector<int>& members) const {
+        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0}, left[3] = {0, 0, 0};
+        const size_t step = std::max<size_t>(1, members.size() / 4096);
+        size_t n = 0;
+        for (size_t m = 0; m < members.size(); m += step, ++n) {
+            float k[4];
+            int x, y;
+            coordinates_.of(members[m], x, y);
+            field_->at(x, y, k);
+            const uchar* p = pixel(size_t(members[m]));
+            const float a = std::clamp(opacity(size_t(members[m])), 0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) {
+                colour[c] += p[c];
+                key[c] += k[c];
+                left[c] += double(p[c]) - (1.0 - a) * k[c];
+            }
+        }
+        const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
+        bool light = true;
+        for (int c = 0; c < 3; ++c)
+            light = light && (colour[c] - key[c]) / double(n) >= -noise;
+        const auto [lo, hi] = std::minmax({left[0], left[1], left[2]});
+        return light || (hi - lo) / double(n) <= noise;
     }
 
     // Whether a soft region grows from pixel `i` into its neighbour `j`.

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QtMath>
 
 #include <cmath>
 
@@ -70,6 +71,8 @@ private slots:
     void keeps_the_sheet_s_own_transparency();
     void keeps_green_paint_whole_data();
     void keeps_green_paint_whole();
+    void keeps_paint_reached_through_a_pinch_data();
+    void keeps_paint_reached_through_a_pinch();
     void coloured_glow_leaves_no_key_colour_data();
     void coloured_glow_leaves_no_key_colour();
     void kept_colour_stays_inside_the_drawing();
@@ -551,6 +554,55 @@ void CleanMatteTest::keeps_green_paint_whole() {
     QVERIFY2(background.isEmpty(), background.constData());
     QVERIFY(!report.inside_cleared);
     QVERIFY(source != cell);
+}
+
+// A dark green leaf growing from a brown stem at a narrow angle, over a dull
+// green key: by colour the leaf is the key under a brownish shadow, and JPEG
+// smears the end of the crevice between the two, so that the background's
+// colour fades into the leaf there. Met by the background at that point
+// alone, the leaf is paint and stays whole.
+void CleanMatteTest::keeps_paint_reached_through_a_pinch_data() {
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<int>("jpeg");
+    QTest::newRow("30 degrees, JPEG 90") << 30.0 << 90;
+    QTest::newRow("60 degrees, JPEG 80") << 60.0 << 80;
+}
+
+void CleanMatteTest::keeps_paint_reached_through_a_pinch() {
+    QFETCH(double, angle);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    constexpr double STEM_LEFT = 40, STEM_RIGHT = 52, LONG_AXIS = 55, SHORT_AXIS = 20;
+    const RgbTriple leaf_green{55, 129, 43};
+    const double turn = qDegreesToRadians(angle);
+    // The leaf's near tip touches the stem's right side.
+    const QPointF centre(STEM_RIGHT + LONG_AXIS * std::cos(turn), 110 - LONG_AXIS * std::sin(turn));
+    // The leaf's radius through pixel (x, y), 1 on its outline.
+    const auto leaf_radius = [&](int x, int y) {
+        const double dx = x + 0.5 - centre.x(), dy = y + 0.5 - centre.y();
+        const double u = dx * std::cos(turn) - dy * std::sin(turn);
+        const double v = dx * std::sin(turn) + dy * std::cos(turn);
+        return std::hypot(u / LONG_AXIS, v / SHORT_AXIS);
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            const double stem =
+                std::clamp(std::min(x + 0.5 - STEM_LEFT, STEM_RIGHT - x - 0.5) + 0.5, 0.0, 1.0) *
+                std::clamp(std::min(y + 0.5 - 15, 150 - y - 0.5) + 0.5, 0.0, 1.0);
+            if (stem > 0.0)
+                return ArtPixel{{90, 52, 38}, stem};
+            return ArtPixel{leaf_green,
+                            std::clamp((1 - leaf_radius(x, y)) * SHORT_AXIS + 0.5, 0.0, 1.0)};
+        },
+        2);
+    cell = jpeg_round_trip(cell, jpeg);
+    clean_key(cell, GENERATOR_GREEN);
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) { return leaf_radius(x, y) < 1 - 3 / SHORT_AXIS && x > STEM_RIGHT + 4; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, leaf_green) <= 24; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 // A coloured glow (warm light) over green takes the least alpha that explains
