@@ -385,6 +385,7 @@ public:
         find_holes();
         find_soft_regions();
         drop_pinched_soft_regions();
+        find_glow_cores();
         find_faint_islands();
         find_edges();
         compute_alpha();
@@ -687,6 +688,71 @@ private:
         }
         for (uchar& st : state_)
             st &= uchar(~VISITED);
+    }
+
+    // A glow's dense core, between its rays, steps too steeply from ray to
+    // ray for a soft region to grow into, and kept whole it shows the key
+    // between them. Soft regions grow on through pixels that only add light
+    // to the key (no channel below the key's beyond noise) where no step of
+    // paint's edge stands: they take their alpha from the least layer that
+    // explains them. Paint that holds less of the key somewhere (an orange
+    // disc, lime, any darker green) is not taken, nor, behind its edge,
+    // paint lighter than the key.
+    void find_glow_cores() {
+        std::vector<int>& stack = buffers_.stack;
+        stack.clear();
+        for (size_t i = 0; i < n_; ++i) {
+            if (state_[i] == SOFT)
+                stack.push_back(int(i));
+        }
+        grow(state_, w_, h_, CHECKED, stack, [&](int i, int j) {
+            return light_over_key(size_t(j)) && light_over_key(size_t(i)) && !step_edge(j, true);
+        });
+        // A core lies among the glow's rays; light paint reached so (leaflets
+        // of light green over a dull key) meets the background more than the
+        // glow.
+        const std::vector<int>& members = buffers_.members;
+        for (size_t start = 0; start < n_; ++start) {
+            if (state_[start] != CHECKED)
+                continue;
+            state_[start] = CHECKED | VISITED;
+            size_t soft = 0, background = 0;
+            gather(
+                int(start),
+                [&](int j) {
+                    if (state_[size_t(j)] != CHECKED)
+                        return false;
+                    state_[size_t(j)] = CHECKED | VISITED;
+                    return true;
+                },
+                [&](int j) {
+                    soft += state_[size_t(j)] == SOFT;
+                    background += state_[size_t(j)] == BACKGROUND;
+                });
+            for (const int i : members)
+                state_[size_t(i)] = soft > background ? SOFT : ART;
+        }
+    }
+
+    // Whether pixel `i` is the key with light added: no channel below the key
+    // field's by more than noise, one above it by more than the background's
+    // colour reaches.
+    bool light_over_key(size_t i) const {
+        if (kept(i) || transparent(i))
+            return false;
+        int x, y;
+        coordinates_.of(int(i), x, y);
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(i);
+        const float noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
+        bool above = false;
+        for (int c = 0; c < 3; ++c) {
+            if (float(p[c]) < k[c] - noise)
+                return false;
+            above = above || float(p[c]) > k[c] + colour_reach_;
+        }
+        return above;
     }
 
     // Whether the pixels `members`, taken together, are the key under a layer

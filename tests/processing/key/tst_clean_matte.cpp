@@ -611,21 +611,37 @@ void CleanMatteTest::coloured_glow_leaves_no_key_colour_data() {
     QTest::addColumn<RgbTriple>("key");
     QTest::addColumn<RgbTriple>("glow");
     QTest::addColumn<int>("noise");
-    QTest::newRow("warm light on green") << PURE_GREEN << RgbTriple{255, 200, 40} << 0;
-    QTest::newRow("warm light on dull green") << GENERATOR_GREEN << RgbTriple{255, 200, 40} << 3;
-    QTest::newRow("orange fire on dull green") << GENERATOR_GREEN << RgbTriple{255, 120, 0} << 3;
+    QTest::addColumn<int>("rays");
+    QTest::newRow("warm light on green") << PURE_GREEN << RgbTriple{255, 200, 40} << 0 << 0;
+    QTest::newRow("warm light on dull green")
+        << GENERATOR_GREEN << RgbTriple{255, 200, 40} << 3 << 0;
+    QTest::newRow("orange fire on dull green")
+        << GENERATOR_GREEN << RgbTriple{255, 120, 0} << 3 << 0;
+    // Rays step too steeply one to the next for a soft region to grow
+    // between them near the core.
+    QTest::newRow("sun with rays on dull green")
+        << GENERATOR_GREEN << RgbTriple{255, 220, 120} << 2 << 16;
+    QTest::newRow("white-hot sun with rays on dull green")
+        << GENERATOR_GREEN << RgbTriple{255, 240, 200} << 2 << 16;
 }
 
 void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
     QFETCH(RgbTriple, key);
     QFETCH(RgbTriple, glow);
     QFETCH(int, noise);
-    constexpr int SIZE = 140;
+    QFETCH(int, rays);
+    constexpr int SIZE = 160;
     QImage cell = compose(
         SIZE, SIZE, flat(key),
         [&](int x, int y) {
-            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
-            return ArtPixel{glow, 0.95 * std::exp(-(d / 30) * (d / 30))};
+            const double dx = x + 0.5 - SIZE / 2.0, dy = y + 0.5 - SIZE / 2.0;
+            const double d = std::hypot(dx, dy);
+            if (rays == 0)
+                return ArtPixel{glow, 0.95 * std::exp(-(d / 30) * (d / 30))};
+            // Sharp rays over a broad glow, dense at the centre.
+            const double ray = std::pow(std::abs(std::cos(rays / 2.0 * std::atan2(dy, dx))), 40);
+            return ArtPixel{glow, std::min(1.0, 0.9 * std::exp(-(d / 40) * (d / 40)) +
+                                                    0.6 * ray * std::exp(-d / 45))};
         },
         noise);
     clean_key(cell, key);
