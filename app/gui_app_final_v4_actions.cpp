@@ -181,12 +181,22 @@ RunNotes LineStampApp::cut_sheet(const StampJob& job, KeyingReport& report) {
                              std::min(job.count, job.grid.rows * job.grid.cols));
     run_off_gui_thread(
         [&] {
-            QImage sheet = processor->read_sheet(job.sheet);
             // Drawings over the borders, as the CLI warns of them for a grid
             // cut; following the drawings tells of those it left cut.
-            if (job.cells == CellMode::Grid)
-                crossed = crossed_borders(
-                    sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
+            const auto find_crossed = [&](const QImage& sheet) {
+                if (job.cells == CellMode::Grid)
+                    crossed = crossed_borders(
+                        sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
+            };
+            QImage sheet;
+            if (std::optional<QStringList> cut =
+                    processor->split_while_arriving(job, &report, sheet)) {
+                stamps = std::move(*cut);
+                find_crossed(sheet);
+                return;
+            }
+            sheet = processor->read_sheet(job.sheet);
+            find_crossed(sheet);
             stamps = processor->split_sheet(std::move(sheet), job, &report);
         },
         [&progress] { progress.update(); });

@@ -70,27 +70,20 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
 
 // Cuts a sheet while its rows still decode, when nothing has to be read from
 // the whole sheet first (a grid given, not found; a key given, not read from
-// the border) and the run does not need it whole (following drawings, one
-// cell). The layout is read once the sheet has arrived, for its warning. False, having written
-// nothing, when the sheet must be decoded whole first (another format, or rows that stopped
-// arriving: the whole decode then says what is wrong).
+// the border). The layout is read once the sheet has arrived, for its
+// warning. False, having written nothing, when the sheet must be decoded whole
+// first.
 bool cut_while_arriving(const LineStampProcessor& processor, const CliOptions& options,
-                        const GridChoice& choice, const QString& sheet,
-                        const std::function<StampJob()>& job, KeyingReport& report,
+                        const GridChoice& choice, const StampJob& job, KeyingReport& report,
                         QStringList& stamps, QString& layout_warning) {
-    const Grid grid = choice.grid;
-    if (choice.automatic || options.key_from_border || options.cells == CellMode::Objects ||
-        grid.rows * grid.cols == 1)
+    if (choice.automatic || options.key_from_border)
         return false;
-    const std::unique_ptr<ArrivingSheet> arriving = processor.open_arriving_sheet(sheet);
-    if (!arriving)
+    QImage decoded;
+    std::optional<QStringList> cut = processor.split_while_arriving(job, &report, decoded);
+    if (!cut)
         return false;
-    try {
-        stamps = processor.split_sheet(*arriving, job(), &report);
-    } catch (const SheetArrivalFailed&) {
-        return false;
-    }
-    layout_warning = advise_grid(sheet, arriving->picture(), choice, options.cells).warning;
+    stamps = std::move(*cut);
+    layout_warning = advise_grid(job.sheet, decoded, choice, options.cells).warning;
     return true;
 }
 
@@ -122,7 +115,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
         [&] {
             // The folder before the sheet, in the order split_image takes them.
             ensure_package_folder(package_dir);
-            if (cut_while_arriving(processor, options, choice, sheet, job, report, stamps,
+            if (cut_while_arriving(processor, options, choice, job(), report, stamps,
                                    layout_warning))
                 return;
             QImage image = processor.read_sheet(sheet);

@@ -268,6 +268,23 @@ QStringList LineStampProcessor::split_sheet(ArrivingSheet& sheet, const StampJob
     return split_decoded(sheet.picture(), job, report, &sheet);
 }
 
+std::optional<QStringList> LineStampProcessor::split_while_arriving(const StampJob& job,
+                                                                    KeyingReport* report,
+                                                                    QImage& decoded) const {
+    if (job.cells == CellMode::Objects || job.grid.rows * job.grid.cols <= 1)
+        return std::nullopt;
+    const std::unique_ptr<ArrivingSheet> arriving = open_arriving_sheet(job.sheet);
+    if (!arriving)
+        return std::nullopt;
+    try {
+        QStringList stamps = split_sheet(*arriving, job, report);
+        decoded = arriving->picture();
+        return stamps;
+    } catch (const SheetArrivalFailed&) {
+        return std::nullopt;
+    }
+}
+
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
                                             const QString& output_dir, FitMode fit) const {
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."

@@ -125,6 +125,15 @@ public:
     QStringList split_sheet(ArrivingSheet& sheet, const StampJob& job,
                             KeyingReport* report = nullptr) const;
 
+    // The run `job` describes, its sheet cut while it arrives where nothing of
+    // it has to be seen whole first: a PNG cut into more than one cell of a
+    // grid. `decoded` then holds the whole sheet, for the caller to look at
+    // afterwards. Empty, having written nothing, when read_sheet must decode
+    // the sheet whole first: another format, following drawings, one cell, or
+    // rows that stopped arriving (the whole decode then says what is wrong).
+    std::optional<QStringList> split_while_arriving(const StampJob& job, KeyingReport* report,
+                                                    QImage& decoded) const;
+
     // main.png made from the stamp file `main_source` and tab.png from
     // `tab_source`, into `output_dir`, placed as `fit` says.
     void write_main_and_tab(const QString& main_source, const QString& tab_source,

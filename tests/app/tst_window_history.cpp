@@ -28,11 +28,6 @@ const QString HISTORY_NAME = u".line_stamp_history.json"_s;
 const QString RUN_CAPTION = u"LINEスタンプ用パッケージ生成"_s;
 const QString DONE_CAPTION = u"生成完了！フォルダを開く"_s;
 
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Paths that go into the expected file text unescaped.
 bool plain_ascii(const QString& text) {
     for (const QChar c : text) {

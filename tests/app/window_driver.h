@@ -5,6 +5,7 @@
 
 #include "gui_app_final_v4.h"
 #include "modal_answer.h"
+#include "support/test_images.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -60,12 +61,6 @@ inline std::unique_ptr<LineStampApp> shown_window(QStringList* opened) {
     if (!QTest::qWaitForWindowExposed(app.get()))
         return nullptr;
     return app;
-}
-
-inline bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 inline QStringList entries(const QString& dir) {

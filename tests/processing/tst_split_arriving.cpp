@@ -17,29 +17,6 @@
 
 namespace {
 
-QByteArray zlib_of(const QByteArray& raw) {
-    return qCompress(raw).mid(4); // qCompress puts the size in front
-}
-
-// An 8-bit RGB PNG of `sheet` with every row unfiltered and its image data
-// changed by `damage` before compressing: damage that every chunk's checksum
-// still covers, found only while the rows decode.
-QByteArray rgb_png(const QImage& picture, const std::function<void(QByteArray&)>& damage = {}) {
-    const QImage sheet = to_rgba(picture);
-    QByteArray raw;
-    for (int y = 0; y < sheet.height(); ++y) {
-        raw.append('\0');
-        for (int x = 0; x < sheet.width(); ++x) {
-            const Rgba p = pixel_at(sheet, x, y);
-            raw.append(char(p.r)).append(char(p.g)).append(char(p.b));
-        }
-    }
-    if (damage)
-        damage(raw);
-    return PNG_SIGNATURE + png_ihdr(quint32(sheet.width()), quint32(sheet.height()), 8, 2) +
-           png_chunk("IDAT", zlib_of(raw)) + png_chunk("IEND", {});
-}
-
 QList<QPair<qint64, qint64>> coverage(const QList<BorderCoverage>& cells) {
     QList<QPair<qint64, qint64>> pairs;
     for (const BorderCoverage& cell : cells)

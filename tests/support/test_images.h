@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // ---------------------------------------------------------------------------
@@ -296,6 +297,30 @@ inline QByteArray png_ihdr(quint32 w, quint32 h, int depth, int colour_type) {
     append_u32(data, h);
     data.append(char(depth)).append(char(colour_type)).append('\0').append('\0').append('\0');
     return png_chunk("IHDR", data);
+}
+
+inline QByteArray zlib_of(const QByteArray& raw) {
+    return qCompress(raw).mid(4); // qCompress puts the size in front
+}
+
+// An 8-bit RGB PNG of `sheet` with every row unfiltered and its image data
+// changed by `damage` before compressing: damage that every chunk's checksum
+// still covers, found only while the rows decode.
+inline QByteArray rgb_png(const QImage& picture,
+                          const std::function<void(QByteArray&)>& damage = {}) {
+    const QImage sheet = to_rgba(picture);
+    QByteArray raw;
+    for (int y = 0; y < sheet.height(); ++y) {
+        raw.append('\0');
+        for (int x = 0; x < sheet.width(); ++x) {
+            const Rgba p = pixel_at(sheet, x, y);
+            raw.append(char(p.r)).append(char(p.g)).append(char(p.b));
+        }
+    }
+    if (damage)
+        damage(raw);
+    return PNG_SIGNATURE + png_ihdr(quint32(sheet.width()), quint32(sheet.height()), 8, 2) +
+           png_chunk("IDAT", zlib_of(raw)) + png_chunk("IEND", {});
 }
 
 // A PNG built chunk by chunk: `rows` holds the packed bytes of each row,
