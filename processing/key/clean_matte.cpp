@@ -600,9 +600,10 @@ private:
 
     // Whether the mean colour of `members` is the key field's there, within
     // what the background's noise leaves in a mean of that many pixels.
-    bool mean_is_key(const std::vector<int>& members) const {
-        double diff[3] = {0, 0, 0};
-        // A large region's mean is as sure from a sample of it.
+    // Calls `visit(i, pixel, key field)` for the pixels `members`, or for a
+    // sample of them (a large region's mean is as sure from a sample), and
+    // returns how many it visited.
+    template <typename Visit> size_t sample(const std::vector<int>& members, Visit visit) const {
         const size_t step = std::max<size_t>(1, members.size() / 4096);
         size_t n = 0;
         for (size_t m = 0; m < members.size(); m += step, ++n) {
@@ -610,10 +611,17 @@ private:
             int x, y;
             coordinates_.of(members[m], x, y);
             field_->at(x, y, k);
-            const uchar* p = pixel(size_t(members[m]));
+            visit(size_t(members[m]), pixel(size_t(members[m])), k);
+        }
+        return n;
+    }
+
+    bool mean_is_key(const std::vector<int>& members) const {
+        double diff[3] = {0, 0, 0};
+        const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
             for (int c = 0; c < 3; ++c)
                 diff[c] += double(p[c]) - double(k[c]);
-        }
+        });
         const float sigma = field_->colour_noise();
         const float share =
             std::max(HOLE_MEAN_MIN_NOISE, HOLE_MEAN_NOISE / std::sqrt(float(members.size())));
@@ -763,21 +771,14 @@ private:
     // single pixel, either way.
     bool layer_over_key_on_average(const std::vector<int>& members) const {
         double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0}, left[3] = {0, 0, 0};
-        const size_t step = std::max<size_t>(1, members.size() / 4096);
-        size_t n = 0;
-        for (size_t m = 0; m < members.size(); m += step, ++n) {
-            float k[4];
-            int x, y;
-            coordinates_.of(members[m], x, y);
-            field_->at(x, y, k);
-            const uchar* p = pixel(size_t(members[m]));
-            const float a = std::clamp(opacity(size_t(members[m])), 0.0f, 1.0f);
+        const size_t n = sample(members, [&](size_t i, const uchar* p, const float* k) {
+            const float a = std::clamp(opacity(i), 0.0f, 1.0f);
             for (int c = 0; c < 3; ++c) {
                 colour[c] += p[c];
                 key[c] += k[c];
                 left[c] += double(p[c]) - (1.0 - a) * k[c];
             }
-        }
+        });
         const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
         bool light = true;
         for (int c = 0; c < 3; ++c)

@@ -72,8 +72,8 @@ private slots:
     void cleanup();
 
     void window_alive_during_run();
+    void failure_inside_the_run_data();
     void failure_inside_the_run();
-    void rows_that_stop_arriving();
     void one_run_at_a_time();
 
 private:
@@ -164,15 +164,32 @@ void TestWindowBackgroundRun::window_alive_during_run() {
     QCOMPARE(opened, QStringList{QDir(out).filePath(made.first())});
 }
 
-// A sheet gone by the time of the run: the thread's failure reaches the
-// window's error message, the empty folder goes, and the button works again.
+// A sheet gone by the time of the run, or a PNG sheet whose rows stop
+// arriving while it is cut (a late row damaged inside whole chunks): the
+// thread's failure reaches the window's error message, the one the sheet
+// decoded whole gives, the empty folder goes, and the button works again.
+void TestWindowBackgroundRun::failure_inside_the_run_data() {
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("sheet gone") << true;
+    QTest::newRow("rows that stop arriving") << false;
+}
+
 void TestWindowBackgroundRun::failure_inside_the_run() {
-    const QString sheet = save_grid_sheet(scratch->filePath(u"gone.png"_s), 3, 3);
+    QFETCH(bool, gone);
+    const QString sheet = save_grid_sheet(scratch->filePath(u"sheet.png"_s), 3, 3);
     QVERIFY(choose_image(*app, sheet));
     const QString out = scratch->filePath(u"out"_s);
     QVERIFY(QDir().mkdir(out));
     QVERIFY(choose_output_dir(*app, out));
-    QVERIFY(QFile::remove(sheet));
+    if (gone) {
+        QVERIFY(QFile::remove(sheet));
+    } else {
+        const QImage picture(sheet);
+        const qsizetype row_bytes = picture.width() * 3 + 1;
+        QVERIFY(write_file(sheet, rgb_png(picture, [&](QByteArray& raw) {
+                               raw[raw.size() - 2 * row_bytes] = char(9);
+                           })));
+    }
     SeenDialog seen;
     QVERIFY(click(app->btn_run, confirm(), &seen));
     QCOMPARE(seen.title, u"エラー"_s);
@@ -182,32 +199,6 @@ void TestWindowBackgroundRun::failure_inside_the_run() {
     QVERIFY(entries(out).isEmpty());
     QVERIFY(app->btn_run->isEnabled());
     QCOMPARE(app->btn_run->text(), u"LINEスタンプ用パッケージ生成"_s);
-    QVERIFY(opened.isEmpty());
-}
-
-// A PNG sheet is cut while its rows decode; one whose rows stop arriving
-// (a late row damaged inside whole chunks) writes nothing and ends in the
-// error message the sheet decoded whole gives.
-void TestWindowBackgroundRun::rows_that_stop_arriving() {
-    const QString sheet = save_grid_sheet(scratch->filePath(u"late.png"_s), 3, 3);
-    QVERIFY(choose_image(*app, sheet));
-    const QString out = scratch->filePath(u"out"_s);
-    QVERIFY(QDir().mkdir(out));
-    QVERIFY(choose_output_dir(*app, out));
-    const QImage picture(sheet);
-    const qsizetype row_bytes = picture.width() * 3 + 1;
-    QFile file(sheet);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(file.write(rgb_png(
-                picture, [&](QByteArray& raw) { raw[raw.size() - 2 * row_bytes] = char(9); })) > 0);
-    file.close();
-    SeenDialog seen;
-    QVERIFY(click(app->btn_run, confirm(), &seen));
-    QCOMPARE(seen.title, u"エラー"_s);
-    QVERIFY2(seen.text.startsWith(u"処理中にエラーが発生しました:\n"_s), qPrintable(seen.text));
-    QVERIFY2(seen.text.contains(sheet), qPrintable(seen.text));
-    QVERIFY(entries(out).isEmpty());
-    QVERIFY(app->btn_run->isEnabled());
     QVERIFY(opened.isEmpty());
 }
 
