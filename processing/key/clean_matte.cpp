@@ -598,8 +598,6 @@ private:
         settle_checked();
     }
 
-    // Whether the mean colour of `members` is the key field's there, within
-    // what the background's noise leaves in a mean of that many pixels.
     // Calls `visit(i, pixel, key field)` for the pixels `members`, or for a
     // sample of them (a large region's mean is as sure from a sample), and
     // returns how many it visited.
@@ -616,6 +614,8 @@ private:
         return n;
     }
 
+    // Whether the mean colour of `members` is the key field's there, within
+    // what the background's noise leaves in a mean of that many pixels.
     bool mean_is_key(const std::vector<int>& members) const {
         double diff[3] = {0, 0, 0};
         const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
@@ -718,7 +718,8 @@ private:
         });
         // A core lies among the glow's rays; light paint reached so (leaflets
         // of light green over a dull key) meets the background more than the
-        // glow.
+        // glow. Each part is weighed against the soft regions as they were
+        // found, not against cores taken before it.
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (state_[start] != CHECKED)
@@ -738,8 +739,10 @@ private:
                     background += state_[size_t(j)] == BACKGROUND;
                 });
             for (const int i : members)
-                state_[size_t(i)] = soft > background ? SOFT : ART;
+                state_[size_t(i)] = soft > background ? SOFT | VISITED : ART;
         }
+        for (uchar& st : state_)
+            st &= uchar(~VISITED);
     }
 
     // Whether pixel `i` is the key with light added: no channel below the key
