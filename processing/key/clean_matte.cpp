@@ -614,6 +614,14 @@ private:
         return n;
     }
 
+    float mean_opacity(const std::vector<int>& members) const {
+        double sum = 0.0;
+        const size_t n = sample(members, [&](size_t i, const uchar*, const float*) {
+            sum += std::clamp(opacity(i), 0.0f, 1.0f);
+        });
+        return n ? float(sum / double(n)) : 0.0f;
+    }
+
     // Whether the mean colour of `members` is the key field's there, within
     // what the background's noise leaves in a mean of that many pixels.
     bool mean_is_key(const std::vector<int>& members) const {
@@ -738,8 +746,17 @@ private:
                     soft += state_[size_t(j)] == SOFT;
                     background += state_[size_t(j)] == BACKGROUND;
                 });
+            // A part that lets most of the key through is light paint over a
+            // dull key as much as a faint core, unless the glow meets it
+            // along a side rather than through a few stray pixels at its
+            // rim. A dense part comes out nearly opaque either way.
+            const float size = float(members.size());
+            const bool core =
+                soft > background &&
+                (size < PINCH_MIN_PIXELS || float(soft) >= PINCH_CONTACT * std::sqrt(size) ||
+                 mean_opacity(members) > GLASS_OPACITY);
             for (const int i : members)
-                state_[size_t(i)] = soft > background ? SOFT | VISITED : ART;
+                state_[size_t(i)] = core ? SOFT | VISITED : ART;
         }
         for (uchar& st : state_)
             st &= uchar(~VISITED);

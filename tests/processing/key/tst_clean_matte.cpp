@@ -75,6 +75,8 @@ private slots:
     void keeps_paint_reached_through_a_pinch();
     void coloured_glow_leaves_no_key_colour_data();
     void coloured_glow_leaves_no_key_colour();
+    void keeps_light_paint_with_a_glint_data();
+    void keeps_light_paint_with_a_glint();
     void kept_colour_stays_inside_the_drawing();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
@@ -653,6 +655,62 @@ void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
             return p[3] < 16 || p[1] - std::max(p[0], p[2]) <= std::max(own, 0) + 24;
         });
     QVERIFY2(green.isEmpty(), green.constData());
+}
+
+// Light green paint over a dull key is the key lightened, as glass over it
+// would be; a small glint at its edge, a glow, meets it at a few pixels and
+// must not make the whole of it see-through.
+void CleanMatteTest::keeps_light_paint_with_a_glint_data() {
+    QTest::addColumn<double>("glint_radius");
+    QTest::addColumn<int>("jpeg");
+    QTest::newRow("glint of 2 px, JPEG 95") << 2.0 << 95;
+    QTest::newRow("glint of 3 px, JPEG 95") << 3.0 << 95;
+    QTest::newRow("glint of 4 px, JPEG 100") << 4.0 << 100;
+}
+
+void CleanMatteTest::keeps_light_paint_with_a_glint() {
+    QFETCH(double, glint_radius);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160, APEX = 20, BASE = 104, HALF_BASE = 42;
+    const RgbTriple paint{2, 188, 86};
+    const QPointF glint_at(103, 62);
+    // How far (x, y) lies inside the triangle, in pixels.
+    const auto depth = [&](double x, double y) {
+        const double slope = double(HALF_BASE) / (BASE - APEX);
+        const double side = (y - APEX) * slope - std::abs(x - SIZE / 2.0);
+        return std::min({side / std::hypot(1.0, slope), double(BASE) - y, y - APEX});
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            // Four by four samples a pixel for the anti-aliased edge.
+            int in = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    in += depth(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) > 0;
+            const double cover = in / 16.0;
+            const double d = std::hypot(x + 0.5 - glint_at.x(), y + 0.5 - glint_at.y());
+            const double glint = 0.5 * std::exp(-(d / glint_radius) * (d / glint_radius));
+            // White over the paint.
+            const double alpha = glint + cover * (1 - glint);
+            if (alpha <= 0)
+                return ArtPixel{paint, 0.0};
+            const auto mix = [&](int c) {
+                return int(std::lround((255 * glint + c * cover * (1 - glint)) / alpha));
+            };
+            return ArtPixel{{mix(paint.r), mix(paint.g), mix(paint.b)}, alpha};
+        },
+        2);
+    cell = jpeg_round_trip(cell, jpeg);
+    clean_key(cell, GENERATOR_GREEN);
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            return depth(x + 0.5, y + 0.5) > 3 &&
+                   std::hypot(x + 0.5 - glint_at.x(), y + 0.5 - glint_at.y()) > 3 * glint_radius;
+        },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, paint) <= 24; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 // A region of the key's own colour inside an outline is a hole of the
