@@ -71,6 +71,13 @@ constexpr float GLASS_OPACITY = 0.6f;
 // whole outer side does, whatever its shape but a hair-thin one).
 constexpr float PINCH_MIN_PIXELS = 64.0f;
 constexpr float PINCH_CONTACT = 0.25f;
+// A soft region mostly flat (FLAT_SHARE of its pixels) is a fill, not a fade:
+// over FLAT_SPAN pixels no channel changes by more than FLAT_BASE levels plus
+// FLAT_NOISE times the background's colour noise.
+constexpr float FLAT_SHARE = 0.5f;
+constexpr int FLAT_SPAN = 4;
+constexpr float FLAT_BASE = 1.0f;
+constexpr float FLAT_NOISE = 2.0f;
 
 // Past this opacity a soft region only takes pixels whose colour, unmixed as
 // neutral art would be, is nearly grey: shadows, glows, smoke and glass are,
@@ -384,7 +391,7 @@ public:
         find_background();
         find_holes();
         find_soft_regions();
-        drop_pinched_soft_regions();
+        drop_soft_regions_of_paint();
         find_glow_cores();
         find_faint_islands();
         find_edges();
@@ -622,6 +629,28 @@ private:
         return n ? float(sum / double(n)) : 0.0f;
     }
 
+    // Whether most of `members` are flat: no channel changes over FLAT_SPAN
+    // pixels across or down by more than noise. A glow or shadow keeps
+    // changing (that is how it fades); a flat fill does not.
+    bool mostly_flat(const std::vector<int>& members) const {
+        const float noise = FLAT_BASE + FLAT_NOISE * field_->colour_noise();
+        size_t flat = 0;
+        const size_t n = sample(members, [&](size_t i, const uchar* p, const float*) {
+            int x, y;
+            coordinates_.of(int(i), x, y);
+            if (x + FLAT_SPAN >= w_ || y + FLAT_SPAN >= h_)
+                return;
+            const uchar* right = pixel(i + FLAT_SPAN);
+            const uchar* down = pixel(i + FLAT_SPAN * size_t(w_));
+            float change = 0.0f;
+            for (int c = 0; c < 3; ++c)
+                change = std::max({change, std::abs(float(right[c]) - float(p[c])),
+                                   std::abs(float(down[c]) - float(p[c]))});
+            flat += change <= noise;
+        });
+        return float(flat) >= FLAT_SHARE * float(n);
+    }
+
     // Whether the mean colour of `members` is the key field's there, within
     // what the background's noise leaves in a mean of that many pixels.
     bool mean_is_key(const std::vector<int>& members) const {
@@ -672,12 +701,14 @@ private:
     }
 
     // A shadow or glow fades into the background along the whole of its
-    // outer side. A soft region that meets the background along only a few
-    // pixels for its size came in through a pinch (the end of a crevice
-    // between two parts, smeared by JPEG) into what the background reaches
-    // only so: paint, unless its colour is a light or grey layer over the key
-    // (glass or a glow, faint smoke, whose edges rise at once).
-    void drop_pinched_soft_regions() {
+    // outer side, and fades within. A soft region that meets the background
+    // along only a few pixels for its size came in through a pinch (the end
+    // of a crevice between two parts, smeared by JPEG); one that is mostly
+    // flat came in through a gap in paint's edge (a thin wedge) into fills
+    // that hold as much key as a dull background. Either is paint, unless its
+    // colour is a light or grey layer over the key (glass or a glow, faint
+    // smoke, whose edges rise at once).
+    void drop_soft_regions_of_paint() {
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (state_[start] != SOFT)
@@ -694,10 +725,11 @@ private:
                 },
                 [&](int j) { contact += state_[size_t(j)] == BACKGROUND; });
             const float size = float(members.size());
-            const bool pinched = size >= PINCH_MIN_PIXELS &&
-                                 float(contact) < PINCH_CONTACT * std::sqrt(size) &&
-                                 !layer_over_key_on_average(members);
-            if (pinched) {
+            const bool paint =
+                size >= PINCH_MIN_PIXELS &&
+                (float(contact) < PINCH_CONTACT * std::sqrt(size) || mostly_flat(members)) &&
+                !layer_over_key_on_average(members);
+            if (paint) {
                 for (const int i : members)
                     state_[size_t(i)] = ART;
             }

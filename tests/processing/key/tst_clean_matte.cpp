@@ -75,6 +75,8 @@ private slots:
     void keeps_paint_reached_through_a_pinch();
     void coloured_glow_leaves_no_key_colour_data();
     void coloured_glow_leaves_no_key_colour();
+    void keeps_flat_fills_that_hold_the_key_data();
+    void keeps_flat_fills_that_hold_the_key();
     void keeps_light_paint_with_a_glint_data();
     void keeps_light_paint_with_a_glint();
     void kept_colour_stays_inside_the_drawing();
@@ -655,6 +657,67 @@ void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
             return p[3] < 16 || p[1] - std::max(p[0], p[2]) <= std::max(own, 0) + 24;
         });
     QVERIFY2(green.isEmpty(), green.constData());
+}
+
+// A tree drawn in flat greens that hold as much of the key as a dull
+// background does: a light tip whose corners droop in thin wedges, over a
+// thin darker tier (the key under a shadow, by colour). JPEG lets a soft
+// region in through the wedges; flat as they are, the fills are paint, not a
+// shadow or glow, which fade.
+void CleanMatteTest::keeps_flat_fills_that_hold_the_key_data() {
+    QTest::addColumn<RgbTriple>("tip");
+    QTest::newRow("light tip") << RgbTriple{0, 190, 86};
+    QTest::newRow("lighter tip") << RgbTriple{0, 194, 86};
+}
+
+void CleanMatteTest::keeps_flat_fills_that_hold_the_key() {
+    QFETCH(RgbTriple, tip);
+    constexpr int SIZE = 160;
+    const RgbTriple tier{2, 127, 28};
+    // How far (x, y) lies inside the triangle (a, b, c), clockwise on screen.
+    const auto triangle = [](QPointF a, QPointF b, QPointF c) {
+        return [=](double x, double y) {
+            double depth = 1e9;
+            for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+                const QPointF e = q - p;
+                depth = std::min(depth, ((y - p.y()) * e.x() - (x - p.x()) * e.y()) /
+                                            std::hypot(e.x(), e.y()));
+            }
+            return depth;
+        };
+    };
+    const auto body = triangle({80, 20}, {122, 104}, {38, 104});
+    const auto left = triangle({38, 104}, {52, 104}, {22, 112});
+    const auto right = triangle({108, 104}, {122, 104}, {138, 112});
+    const auto tip_depth = [&](double x, double y) {
+        return std::max({body(x, y), left(x, y), right(x, y)});
+    };
+    const auto tier_depth = [&](double x, double y) {
+        return 8 * (1 - std::hypot((x - 80) / 46, (y - 100) / 8));
+    };
+    // Four by four samples a pixel for the anti-aliased edges.
+    const auto cover = [](auto depth, int x, int y) {
+        int in = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx)
+                in += depth(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) > 0;
+        return in / 16.0;
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            const double on_tip = cover(tip_depth, x, y), on_tier = cover(tier_depth, x, y);
+            if (on_tip >= on_tier || on_tip == 1.0)
+                return ArtPixel{tip, std::max(on_tip, on_tier)};
+            return ArtPixel{tier, on_tier};
+        },
+        2);
+    cell = jpeg_round_trip(cell, 75);
+    clean_key(cell, GENERATOR_GREEN);
+    const QByteArray kept = first_failure(
+        cell, [&](int x, int y) { return body(x + 0.5, y + 0.5) > 3; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, tip) <= 24; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 // Light green paint over a dull key is the key lightened, as glass over it
