@@ -1,6 +1,8 @@
 #include "cli_options.h"
 
 #include "package_name.h"
+#include "processing/base/package_facts.h"
+#include "processing/base/package_paths.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -191,6 +193,39 @@ QString zip_target_problem(const CliOptions& options) {
     return {};
 }
 
+// Whether `name` is one a package writes: a stamp, main.png or tab.png. On
+// file systems that ignore case, "Main.PNG" is main.png as well.
+bool package_file_name(const QString& name) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    const QString folded = name.toLower();
+#else
+    const QString& folded = name;
+#endif
+    return stamp_file_number(folded) > 0 || folded == MAIN_FILE_NAME || folded == TAB_FILE_NAME;
+}
+
+// A package may not replace a sheet it is made from: one that lies in its
+// folder under a name the package writes (a sheet saved as main.png, or a
+// later sheet of a --set in the set's folder). A sheet already read would be
+// lost; one not yet read, cut from a stamp. An empty text when none does.
+QString package_target_problem(const CliOptions& options) {
+    if (options.output_dir.isEmpty() && options.into_dir.isEmpty())
+        return {}; // a folder of the run's own, new
+    for (const QString& sheet : options.sheets) {
+        const QString name = QFileInfo(sheet).fileName();
+        if (!package_file_name(name))
+            continue;
+        const QString folder = options.output_dir.isEmpty()
+                                   ? join_path(options.into_dir, package_name(sheet))
+                                   : options.output_dir;
+        if (same_file(join_path(folder, name), sheet))
+            return QStringLiteral("The package in %1 would replace the sheet %2; choose another "
+                                  "folder for it.")
+                .arg(folder, sheet);
+    }
+    return {};
+}
+
 // The folder options and the sheets they go with; an empty text when they fit.
 QString check_folders(const Parser& p, CliOptions& options) {
     options.output_dir = p.parser.value(p.output);
@@ -215,6 +250,8 @@ QString check_folders(const Parser& p, CliOptions& options) {
         if (const QString why = zip_target_problem(options); !why.isEmpty())
             return why;
     }
+    if (const QString why = package_target_problem(options); !why.isEmpty())
+        return why;
     if (!options.as_set && (options.sheets.size() > 1 || p.parser.isSet(p.into))) {
         const QString shared = shared_package_name(options.sheets);
         if (!shared.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -90,6 +91,8 @@ private slots:
     void stale_stamps_of_an_earlier_package_are_named();
     void zip_may_not_replace_its_own_inputs_data();
     void zip_may_not_replace_its_own_inputs();
+    void package_may_not_replace_a_sheet_data();
+    void package_may_not_replace_a_sheet();
     void into_names_each_package_after_its_sheet();
     void failure_data();
     void failure();
@@ -451,6 +454,68 @@ void CliTest::zip_may_not_replace_its_own_inputs() {
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), bytes);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+void CliTest::package_may_not_replace_a_sheet_data() {
+    QTest::addColumn<QStringList>("sheets"); // painted, then given in this order
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exit_code");
+    const QString here = QStringLiteral(".");
+    QTest::newRow("a sheet saved as main.png")
+        << QStringList{QStringLiteral("main.png")} << QStringList{QStringLiteral("-o"), here} << 2;
+    QTest::newRow("a sheet saved as a stamp") << QStringList{QStringLiteral("stamp_01.png")}
+                                              << QStringList{QStringLiteral("-o"), here} << 2;
+    QTest::newRow("the folder by another path")
+        << QStringList{QStringLiteral("tab.png")}
+        << QStringList{QStringLiteral("-o"), QStringLiteral("sub/..")} << 2;
+    QTest::newRow("a later sheet of a set in the set's folder")
+        << QStringList{QStringLiteral("first.png"), QStringLiteral("out/stamp_02.png")}
+        << QStringList{QStringLiteral("--set"), QStringLiteral("-o"), QStringLiteral("out")} << 2;
+    QTest::newRow("a sheet in its own package folder under --into")
+        << QStringList{QStringLiteral("first.png"), QStringLiteral("tab/tab.png")}
+        << QStringList{QStringLiteral("--into"), here} << 2;
+    QTest::newRow("a sheet of another name stays beside its package")
+        << QStringList{QStringLiteral("sheet.png")} << QStringList{QStringLiteral("-o"), here} << 0;
+}
+
+void CliTest::package_may_not_replace_a_sheet() {
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, options);
+    QFETCH(int, exit_code);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& folder :
+         {QStringLiteral("sub"), QStringLiteral("out"), QStringLiteral("tab")})
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+    QList<QByteArray> bytes;
+    for (const QString& sheet : sheets) {
+        QFile file(paint_sheet(dir.filePath(sheet)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes.append(file.readAll());
+    }
+    const auto listing = [&] {
+        QStringList names;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next());
+        names.sort();
+        return names;
+    };
+    const QStringList before = listing();
+
+    const CliRun run = run_cli(options + sheets, dir.path());
+    QCOMPARE(run.exit_code, exit_code);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        QFile file(dir.filePath(sheets[i]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == bytes[i], qPrintable(sheets[i]));
+    }
+    if (exit_code == 0)
+        return;
+    QVERIFY2(run.err.contains(QStringLiteral("would replace the sheet")), qPrintable(run.err));
+    QCOMPARE(run.out_lines, QStringList());
+    QCOMPARE(listing(), before);
 }
 
 void CliTest::into_names_each_package_after_its_sheet() {
