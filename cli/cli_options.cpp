@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString DESCRIPTION = QStringLiteral(
@@ -45,10 +47,11 @@ struct Parser {
                        "from the gutters of background between the drawings."),
         QStringLiteral("RxC"),
         QStringLiteral("3x3")};
-    QCommandLineOption count{{QStringLiteral("n"), QStringLiteral("count")},
-                             QStringLiteral("Number of stamps to write, row by row (default 8)."),
-                             QStringLiteral("N"),
-                             QStringLiteral("8")};
+    QCommandLineOption count{
+        {QStringLiteral("n"), QStringLiteral("count")},
+        QStringLiteral("Number of stamps to write, row by row, 1 or more (default 8)."),
+        QStringLiteral("N"),
+        QStringLiteral("8")};
     QCommandLineOption key{{QStringLiteral("k"), QStringLiteral("key")},
                            QStringLiteral("Background colour to make transparent, as R,G,B "
                                           "(each 0-255) or #RRGGBB (default 0,255,0), or auto: "
@@ -260,6 +263,27 @@ QString check_folders(const Parser& p, CliOptions& options) {
     return {};
 }
 
+// With one sheet and its grid given, how many stamps the package will hold
+// is known before anything is written: --main or --tab past them is bad
+// usage, not a failure once the stamps are written. An empty text when both
+// name a stamp, or when the count is known only from the sheet.
+QString main_and_tab_problem(const CliOptions& options) {
+    const GridChoice choice = grid_of(options, 0);
+    if (options.sheets.size() != 1 || choice.automatic)
+        return {};
+    const int stamps =
+        std::min(count_of(options, choice.grid), choice.grid.rows * choice.grid.cols);
+    for (const auto& [option, number] : {std::pair{QStringLiteral("--main"), options.main_stamp},
+                                         std::pair{QStringLiteral("--tab"), options.tab_stamp}}) {
+        if (number > stamps)
+            return QStringLiteral("%1 %2: the package will have %3 stamps.")
+                .arg(option)
+                .arg(number)
+                .arg(stamps);
+    }
+    return {};
+}
+
 // The values of the run; an empty text when they are all valid.
 QString check_values(const Parser& p, CliOptions& options) {
     const std::optional<GridChoice> grid = parse_grid(p.parser.value(p.grid));
@@ -267,8 +291,8 @@ QString check_values(const Parser& p, CliOptions& options) {
         return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3, or auto.");
     options.grid = *grid;
     const std::optional<int> count = parse_number(p.parser.value(p.count));
-    if (!count)
-        return QStringLiteral("The count must be a whole number, 0 or more.");
+    if (!count || *count < 1)
+        return QStringLiteral("The count must be a whole number, 1 or more.");
     options.count = *count;
     options.count_given = p.parser.isSet(p.count);
     for (const auto& [option, stamp] :
@@ -279,8 +303,6 @@ QString check_values(const Parser& p, CliOptions& options) {
                 .arg(option->names().first());
         *stamp = *number;
     }
-    if (!options.zip_file.isEmpty() && options.count == 0)
-        return QStringLiteral("--zip needs at least one stamp; the count is 0.");
     if (p.parser.isSet(p.no_key) && p.parser.isSet(p.key))
         return QStringLiteral("--no-key and -k cannot be used together.");
     if (p.parser.isSet(p.clean_edges)) {
@@ -317,7 +339,7 @@ QString check_values(const Parser& p, CliOptions& options) {
         if (!options.key)
             return QStringLiteral("The key colour must be R,G,B (each 0-255), #RRGGBB or auto.");
     }
-    return {};
+    return main_and_tab_problem(options);
 }
 
 // With --set, "sheet.png:4x4" is the sheet sheet.png cut 4 x 4, unless a file

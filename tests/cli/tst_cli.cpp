@@ -137,6 +137,13 @@ void CliTest::bad_usage_data() {
     QTest::newRow("grid of words") << with_good({QStringLiteral("-g"), QStringLiteral("axb")});
     QTest::newRow("grid of three") << with_good({QStringLiteral("-g"), QStringLiteral("2x2x2")});
     QTest::newRow("count negative") << with_good({QStringLiteral("--count=-1")});
+    QTest::newRow("count 0") << with_good({QStringLiteral("-n"), QStringLiteral("0")});
+    // One sheet, its grid given: 8 stamps of 3x3 by default, 4 of 2x2.
+    QTest::newRow("--main past the count")
+        << with_good({QStringLiteral("--main"), QStringLiteral("9")});
+    QTest::newRow("--tab past the cells")
+        << with_good({QStringLiteral("-g"), QStringLiteral("2x2"), QStringLiteral("-n"),
+                      QStringLiteral("8"), QStringLiteral("--tab"), QStringLiteral("5")});
     QTest::newRow("count fraction") << with_good({QStringLiteral("-n"), QStringLiteral("1.5")});
     QTest::newRow("count word") << with_good({QStringLiteral("-n"), QStringLiteral("many")});
     QTest::newRow("count too large")
@@ -208,8 +215,6 @@ void CliTest::grid_and_count_data() {
                          << QStringLiteral("warning: \"sheet.png\" has 1 cell in a 1x1 grid: 1 "
                                            "stamp written, not the 8 asked for\n")
                          << QSize(1, 1);
-    QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")} << 0
-                             << QString() << QSize(3, 3);
 }
 
 void CliTest::grid_and_count() {
@@ -230,7 +235,7 @@ void CliTest::grid_and_count() {
     QVERIFY(all_stamps_written(run.out_lines, dir.path()));
     // Nothing beyond the stamps listed, main.png and tab.png.
     const QStringList written = QDir(dir.filePath(QStringLiteral("pkg"))).entryList(QDir::Files);
-    QCOMPARE(written.size(), stamps == 0 ? 0 : stamps + 2);
+    QCOMPARE(written.size(), stamps + 2);
 }
 
 void CliTest::key_colour_data() {

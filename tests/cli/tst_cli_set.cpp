@@ -203,6 +203,9 @@ void CliSetTest::bad_usage_data() {
                               << "--main must be a stamp number, 1 or more.";
     QTest::newRow("--tab x") << QStringList{"--tab", "x", "a.png"}
                              << "--tab must be a stamp number, 1 or more.";
+    // One sheet and its grid: the stamps are known before any is written.
+    QTest::newRow("tab beyond the package") << QStringList{"--tab", "9", "-n", "8", "a.png"}
+                                            << "--tab 9: the package will have 8 stamps.";
     QTest::newRow("a sheet's grid of 0 rows")
         << QStringList{"--set", "a.png:0x3"}
         << "The grid of a.png:0x3 must be ROWSxCOLUMNS, each 1 or more, e.g. a.png:3x3.";
@@ -226,8 +229,6 @@ void CliSetTest::failures_data() {
 
     QTest::newRow("main beyond the set") << QStringList{"--set", "--main", "30", "s0.png", "s1.png"}
                                          << 18 << "error: --main 30: the package has 18 stamps\n";
-    QTest::newRow("tab beyond the package") << QStringList{"--tab", "9", "-n", "8", "s0.png"} << 8
-                                            << "error: --tab 9: the package has 8 stamps\n";
     QTest::newRow("missing sheet ends the set")
         << QStringList{"--set", "s0.png", "gone.png", "s1.png"} << 9
         << "error: Cannot read the sheet image \"gone.png\": ";
