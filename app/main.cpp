@@ -1,5 +1,6 @@
 #include "app_constants.h"
 #include "gui_app_final_v4.h"
+#include "processing/base/file_size_limit.h"
 #include "processing/base/memory_reuse.h"
 #include "translations.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     keep_freed_memory_for_reuse();
+    report_writes_past_the_file_size_limit();
     QApplication app(argc, argv);
     // Where QSettings keeps the window's settings: under these names in the
     // user's configuration (the registry on Windows).

@@ -6,6 +6,7 @@
 #include "cli_options.h"
 #include "console.h"
 #include "package_folders.h"
+#include "processing/base/file_size_limit.h"
 #include "processing/base/memory_reuse.h"
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
@@ -23,6 +24,7 @@ constexpr int EXIT_BAD_USAGE = 2;
 
 int main(int argc, char* argv[]) {
     keep_freed_memory_for_reuse();
+    report_writes_past_the_file_size_limit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("panelquill-cli"));
     QCoreApplication::setApplicationVersion(PROGRAM_VERSION);

@@ -93,6 +93,7 @@ private slots:
     void zip_may_not_replace_its_own_inputs();
     void package_may_not_replace_a_sheet_data();
     void package_may_not_replace_a_sheet();
+    void a_file_size_limit_is_reported();
     void into_names_each_package_after_its_sheet();
     void failure_data();
     void failure();
@@ -521,6 +522,31 @@ void CliTest::package_may_not_replace_a_sheet() {
     QVERIFY2(run.err.contains(QStringLiteral("would replace the sheet")), qPrintable(run.err));
     QCOMPARE(run.out_lines, QStringList());
     QCOMPARE(listing(), before);
+}
+
+// Under `ulimit -f`, the write that crosses the limit fails as a full disk
+// would, with a message and exit status 1, rather than the signal ending the
+// run without a word; no half-written stamp is left.
+void CliTest::a_file_size_limit_is_reported() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    // One block of 512 bytes: the sheet is read, no stamp fits.
+    const QStringList limited{QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("ulimit -f 1; exec \"$0\" \"$@\"")};
+    const CliRun run =
+        run_cli({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("s.png")}, dir.path(),
+                limited);
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("error: Cannot write \"out/stamp_01.png\": ")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("File too large")), qPrintable(run.err));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
+#else
+    QSKIP("a file size limit is a POSIX setting");
+#endif
 }
 
 void CliTest::into_names_each_package_after_its_sheet() {
