@@ -54,6 +54,22 @@ QString short_count_warning(const QString& sheet, const Grid& grid, int count) {
         .arg(count);
 }
 
+// A grid found on the sheet with more cells than the default count: the user
+// chose neither, so they hear that the rest of the cells were left and how to
+// take them.
+QString unused_cells_note(const QString& sheet, const GridChoice& choice, const Grid& grid,
+                          const CliOptions& options) {
+    const int cells = grid.rows * grid.cols;
+    const int count = count_of(options, grid);
+    if (!choice.automatic || options.count_given || count >= cells)
+        return {};
+    return QStringLiteral("\"%1\" has %2 cells; %3 stamps written, the default count: -n %2 "
+                          "takes them all")
+        .arg(sheet)
+        .arg(cells)
+        .arg(count);
+}
+
 // Says on standard error what went wrong; false for a failure to report.
 bool report_failure(const std::function<void()>& work, const QString& memory_text) {
     try {
@@ -136,7 +152,8 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
     for (const QString& stamp : stamps)
         print_out(stamp);
     for (const QString& warning :
-         {short_count_warning(sheet, grid, count_of(options, grid)), layout_warning,
+         {short_count_warning(sheet, grid, count_of(options, grid)),
+          unused_cells_note(sheet, choice, grid, options), layout_warning,
           // Drawings left cut by a grid that does not fit are the grid's fault.
           options.cells == CellMode::Objects && layout_warning.isEmpty()
               ? objects_warning(sheet, report, key.has_value())

@@ -47,6 +47,7 @@ class CliGridTest : public QObject {
 private slots:
     void auto_grid_data();
     void auto_grid();
+    void auto_grid_names_the_cells_left();
     void grid_warnings_data();
     void grid_warnings();
     void drawings_against_true_layers_data();
@@ -83,6 +84,26 @@ void CliGridTest::auto_grid() {
                      .arg(cols)),
              qPrintable(run.err));
     QCOMPARE(run.out_lines, stamp_paths(cells));
+}
+
+// A grid found with more cells than the default count: the stamps the count
+// takes are written, and the user hears how to take the rest. Asked for a
+// count, they hear nothing of it.
+void CliGridTest::auto_grid_names_the_cells_left() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(compose_sheet(4, 4, 11).image.save(dir.filePath(QStringLiteral("s.png"))));
+    const QString note = QStringLiteral(
+        "\"s.png\" has 16 cells; 8 stamps written, the default count: -n 16 takes them all\n");
+    const CliRun by_default =
+        run_cli({"-g", "auto", "-k", "auto", "-o", "pkg", "s.png"}, dir.path());
+    QCOMPARE(by_default.exit_code, 0);
+    QCOMPARE(by_default.out_lines, stamp_paths(8));
+    QVERIFY2(by_default.err.contains(note), qPrintable(by_default.err));
+    const CliRun asked =
+        run_cli({"-g", "auto", "-k", "auto", "-n", "8", "-o", "pkg2", "s.png"}, dir.path());
+    QCOMPARE(asked.exit_code, 0);
+    QVERIFY2(!asked.err.contains(QStringLiteral("cells;")), qPrintable(asked.err));
 }
 
 void CliGridTest::grid_warnings_data() {
