@@ -12,6 +12,7 @@
 #include "processing/store/upload_zip.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 #include <new>
@@ -68,6 +69,32 @@ QString unused_cells_note(const QString& sheet, const GridChoice& choice, const 
         .arg(sheet)
         .arg(cells)
         .arg(count);
+}
+
+// The outermost of `path` and its parents that does not exist yet: where the
+// folders a run makes to write into `path` begin. Empty when `path` exists.
+QString first_missing_folder(const QString& path) {
+    QString missing;
+    for (QFileInfo info(path); !info.exists() && !info.isSymLink();) {
+        missing = info.filePath();
+        const QString parent = info.path();
+        if (parent == info.filePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    return missing;
+}
+
+// Removes `path`, and its parents up to `top`, while they are empty: the
+// folders that a run which failed made for its package.
+void remove_made_folders(const QString& path, const QString& top) {
+    if (top.isEmpty())
+        return;
+    const QString last = QFileInfo(top).absoluteFilePath();
+    for (QString folder = path; QDir().rmdir(folder); folder = QFileInfo(folder).path()) {
+        if (QFileInfo(folder).absoluteFilePath() == last)
+            return;
+    }
 }
 
 // Says on standard error what went wrong; false for a failure to report.
@@ -247,6 +274,7 @@ void show_progress(const CliOptions& options, qsizetype index) {
 // ends the set, which would be incomplete.
 int make_set(const LineStampProcessor& processor, const CliOptions& options,
              const QString& package_dir, const QString& dated) {
+    const QString made_from = first_missing_folder(package_dir);
     QStringList stamps;
     bool made = true;
     for (qsizetype i = 0; made && i < options.sheets.size(); ++i) {
@@ -259,6 +287,7 @@ int make_set(const LineStampProcessor& processor, const CliOptions& options,
     if (made && !stamps.isEmpty())
         made = make_main_and_tab(processor, options, stamps, package_dir);
     if (!made) {
+        remove_made_folders(package_dir, made_from);
         if (!dated.isEmpty())
             remove_if_empty_folder(dated);
         return 1;
@@ -282,12 +311,12 @@ int make_packages(const CliOptions& options, const QStringList& package_dirs,
     bool all_made = true;
     for (qsizetype i = 0; i < options.sheets.size(); ++i) {
         show_progress(options, i);
+        // Folders that this run made and left empty go again.
+        const QString made_from = first_missing_folder(package_dirs[i]);
         QStringList stamps;
         if (!make_package(processor, options, i, package_dirs[i], stamps)) {
             all_made = false;
-            // Folders that this run made and left empty go again.
-            if (!dated.isEmpty())
-                remove_if_empty_folder(package_dirs[i]);
+            remove_made_folders(package_dirs[i], made_from);
         } else if (!options.zip_file.isEmpty()) {
             warn_of_set_size(stamps.size());
             if (!make_upload_zip(stamps, package_dirs[i], options.zip_file))

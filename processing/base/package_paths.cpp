@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #endif
@@ -115,6 +116,18 @@ QString rename_over(const QString& from, const QString& to) {
     return {};
 }
 
+// Why `path` cannot be used, when it is longer than the system takes in one
+// call; nothing otherwise.
+QString path_length_problem(const QString& path) {
+#if defined(Q_OS_UNIX) && defined(PATH_MAX)
+    if (QFile::encodeName(path).size() >= PATH_MAX)
+        return QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
 } // namespace
 
 QString write_file_in_place_of(const QString& path, const QByteArray& bytes) {
@@ -126,7 +139,13 @@ QString write_file_in_place_of(const QString& path, const QByteArray& bytes) {
                                 : ProcessorText::tr("something other than a file is there");
     // QTemporaryFile creates its file exclusively under a fresh random name,
     // and removes it again unless it was renamed.
-    QTemporaryFile temporary(existing.absolutePath() + QStringLiteral("/.panelquill-XXXXXX"));
+    const QString pattern = existing.absolutePath() + QStringLiteral("/.panelquill-XXXXXX");
+    // The name beside the file is longer than the file's own; where it
+    // passes the system's limit, QTemporaryFile says only that there is no
+    // such file.
+    if (const QString why = path_length_problem(pattern); !why.isEmpty())
+        return why;
+    QTemporaryFile temporary(pattern);
     if (!temporary.open())
         return temporary.errorString();
     {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+
 namespace {
 
 // Sheets are painted as a grid of CELL x CELL cells on the green key colour,
@@ -85,7 +87,9 @@ private slots:
     void dated_folder_data();
     void dated_folder();
     void dated_folder_is_never_someone_elses();
-    void failed_run_leaves_no_dated_folder();
+    void failed_run_leaves_no_folder_it_made_data();
+    void failed_run_leaves_no_folder_it_made();
+    void a_path_too_long_is_named();
     void links_at_file_names_are_replaced_not_followed();
     void a_package_folder_that_is_a_link_is_refused();
     void stale_stamps_of_an_earlier_package_are_named();
@@ -423,12 +427,48 @@ void CliTest::stale_stamps_of_an_earlier_package_are_named() {
 }
 
 // A sheet that cannot be read leaves no empty dated folder behind.
-void CliTest::failed_run_leaves_no_dated_folder() {
+void CliTest::failed_run_leaves_no_folder_it_made_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("the dated folder") << QStringList{};
+    QTest::newRow("-o with missing parents")
+        << QStringList{QStringLiteral("-o"), QStringLiteral("a/b/out")};
+    QTest::newRow("--into with missing parents")
+        << QStringList{QStringLiteral("--into"), QStringLiteral("a/b")};
+    QTest::newRow("--set -o") << QStringList{QStringLiteral("--set"), QStringLiteral("-o"),
+                                             QStringLiteral("a/out")};
+}
+
+void CliTest::failed_run_leaves_no_folder_it_made() {
+    QFETCH(QStringList, options);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const CliRun run = run_cli({QStringLiteral("missing.png")}, dir.path());
+    const CliRun run = run_cli(options << QStringLiteral("missing.png"), dir.path());
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A package folder whose path leaves no room for the names written into it:
+// the system's reason ("File name too long", not that no such file exists),
+// and the folder the run made goes again.
+void CliTest::a_path_too_long_is_named() {
+#if defined(Q_OS_UNIX) && defined(PATH_MAX)
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sheet = paint_sheet(dir.filePath(QStringLiteral("s.png")));
+    QString deep = QDir(dir.path()).absolutePath();
+    while (deep.size() < PATH_MAX - 400)
+        deep += u'/' + QString(200, u'd');
+    QVERIFY(QDir().mkpath(deep));
+    // The folder itself fits; the names in it do not.
+    const QString out = deep + u'/' + QString(PATH_MAX - 1 - deep.size() - 1 - 10, u'p');
+    const CliRun run = run_cli({QStringLiteral("-o"), out, sheet}, dir.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.endsWith(QStringLiteral("/stamp_01.png\": File name too long\n")),
+             qPrintable(run.err.right(200)));
+    QCOMPARE(QDir(deep).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+#else
+    QSKIP("the path limit checked here is a POSIX one");
+#endif
 }
 
 void CliTest::zip_may_not_replace_its_own_inputs_data() {
