@@ -89,7 +89,9 @@ install: configure
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The Debian package, panelquill_<version>_<arch>.deb, into this folder.
-package: build
+# The package holds the two programs and their data: those alone are built.
+package: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill panelquill-cli -- --no-print-directory
 	@rm -rf $(BUILD_DIR)/package
 	cd $(BUILD_DIR) && cpack -G DEB -B package
 	cp $(BUILD_DIR)/package/panelquill_*.deb .

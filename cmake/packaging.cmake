@@ -31,7 +31,18 @@ if(UNIX AND NOT APPLE)
     install(FILES ${PANELQUILL_DATA}/icons/${PANELQUILL_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-    install(FILES ${PANELQUILL_DATA}/panelquill-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Man pages go compressed, as Debian's policy and man-db expect; -n
+    # leaves the name and time out, so the same page gives the same bytes.
+    find_program(GZIP gzip REQUIRED)
+    set(man_page ${PROJECT_BINARY_DIR}/panelquill-cli.1.gz)
+    add_custom_command(OUTPUT ${man_page}
+        COMMAND ${GZIP} -9n -c ${PANELQUILL_DATA}/panelquill-cli.1 > ${man_page}
+        DEPENDS ${PANELQUILL_DATA}/panelquill-cli.1
+        COMMENT "Compressing the man page")
+    add_custom_target(man_page ALL DEPENDS ${man_page})
+    # Built with the CLI, so that installing the two programs alone has it.
+    add_dependencies(panelquill-cli man_page)
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
     # Translations: there are none yet. When the window gets them (.qm files
     # from qt_add_translations, say), install them here as their own component,
