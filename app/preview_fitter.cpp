@@ -20,14 +20,16 @@ QSize screens_size(const QWidget& shown_on) {
 QImage read_sheet_preview(const QString& path, const QWidget& shown_on) {
     const QSize bound = screens_size(shown_on);
     QImageReader reader(path);
-    reader.setAutoTransform(false); // as the processor reads it
+    // Upright and in sRGB, as the processor reads it, so that the eyedropper
+    // picks the colours the run sees.
+    reader.setAutoTransform(true);
     // Qt's default limit (128 MB) would refuse sheets the run accepts; a
     // format without scaled decoding is read whole and then shrunk.
     reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return in_srgb(reader.read());
 }
 
 PreviewFitter::PreviewFitter(QLabel* label) : QObject(label), label(label) {

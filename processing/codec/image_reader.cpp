@@ -7,12 +7,14 @@
 #include "processing/codec/png_row_stream.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,6 +22,11 @@
 #include <system_error>
 
 namespace {
+
+// A gamma this close to 2.2 is the 1/2.2 a PNG's gAMA chunk holds for sRGB
+// (45455 in hundred-thousandths).
+constexpr float SRGB_GAMMA = 2.2f;
+constexpr float SRGB_GAMMA_SLACK = 0.01f;
 
 // Qt's JPEG decoder fills a truncated or corrupt file with grey and reports
 // the damage only as a warning in this logging category; the watch below
@@ -242,7 +249,9 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
     if (bmp_cut_short(device))
         fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
     reader.setDevice(&device);
-    reader.setAutoTransform(false);
+    // Upright as every viewer shows it: a phone stores a portrait photo on
+    // its side with an orientation tag.
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
     if (!accepted_format(reader.format())) {
@@ -285,7 +294,7 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
         //: %1 is what the decoder found wrong, in its own words
         fail(what, path,
              ProcessorText::tr("the image is damaged (%1)").arg(watch.messages.first()));
-    return image;
+    return in_srgb(std::move(image));
 }
 
 bool looks_like_image(QByteArray start) {
@@ -333,6 +342,21 @@ void open_image_file(QFile& file, const QString& what) {
 }
 
 } // namespace
+
+QImage in_srgb(QImage image) {
+    const QColorSpace space = image.colorSpace();
+    if (!space.isValid() || space == QColorSpace::SRgb)
+        return image;
+    // sRGB's primaries with a plain 2.2 gamma (a PNG's gAMA of 1/2.2 alone)
+    // is what a file without a profile means too: converting would only
+    // round its colours.
+    if (space.primaries() == QColorSpace::Primaries::SRgb &&
+        space.transferFunction() == QColorSpace::TransferFunction::Gamma &&
+        std::abs(space.gamma() - SRGB_GAMMA) < SRGB_GAMMA_SLACK)
+        return image;
+    image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
+}
 
 QImage read_image(const QString& path, const QString& what) {
     QFile file(path);

@@ -21,11 +21,17 @@ constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 
 // Decodes the image file at `path`, recognising its format from the content
 // rather than the name: PNG, JPEG, BMP, WebP or GIF (its first frame). A pipe
-// is read into memory first. No orientation tag is applied and no colour
-// profile converted. Throws StampError naming the file (as `what`, e.g.
+// is read into memory first. An orientation tag is applied, and colours
+// under an embedded profile (or a PNG's gamma other than sRGB's) are
+// converted to sRGB (see in_srgb). Throws StampError naming the file (as `what`, e.g.
 // "sheet image") when it cannot be opened, is no image or one in another
 // format, is damaged, is too large or too thin, or memory runs out.
 QImage read_image(const QString& path, const QString& what);
+
+// `image` in sRGB: converted from the colour space its file declared (an
+// embedded profile, a PNG's gamma and chromaticities), as it was when it
+// declared none, sRGB or sRGB's primaries with a plain 2.2 gamma.
+QImage in_srgb(QImage image);
 
 // What read_image would refuse before decoding a single pixel (a file that
 // cannot be opened, is no image or one in another format, is cut short, too

@@ -26,10 +26,25 @@ constexpr int MAX_IDLE_CALLS = 4;
 // Read input is given back to the system in steps of at least this much.
 constexpr uintptr_t RELEASE_STEP = uintptr_t(1) << 20;
 
+// Whether a chunk says the pixels are in colours other than sRGB's: an
+// embedded profile, chromaticities, or a gamma other than sRGB's 1/2.2
+// (45455 hundred-thousandths). Qt reads those into a colour space that the
+// reader then converts.
+bool declares_other_colours(const uchar* type, const uchar* body, uint32_t length) {
+    constexpr uint32_t SRGB_GAMA = 45455, GAMA_SLACK = 100;
+    if (std::memcmp(type, "iCCP", 4) == 0 || std::memcmp(type, "cHRM", 4) == 0)
+        return true;
+    if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
+        const uint32_t gamma = be32(body);
+        return gamma + GAMA_SLACK < SRGB_GAMA || gamma > SRGB_GAMA + GAMA_SLACK;
+    }
+    return false;
+}
+
 // Walks the chunks after the header, checking every CRC, and notes where the
 // IDAT payloads lie. False for a file that this stream does not take whole
 // (a damaged or missing chunk, a colour key, a critical chunk it does not
-// know, no image data); that is left to Qt.
+// know, colours other than sRGB's, no image data); that is left to Qt.
 bool find_image_data(const uchar* data, size_t size, size_t at,
                      std::vector<std::pair<size_t, size_t>>& pieces) {
     while (at + 12 <= size) {
@@ -42,7 +57,8 @@ bool find_image_data(const uchar* data, size_t size, size_t at,
             pieces.emplace_back(at + 8, length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             return !pieces.empty();
-        } else if (std::memcmp(type, "tRNS", 4) == 0 || !(type[0] & 0x20)) {
+        } else if (std::memcmp(type, "tRNS", 4) == 0 || !(type[0] & 0x20) ||
+                   declares_other_colours(type, body, length)) {
             return false;
         }
         at += size_t(length) + 12;

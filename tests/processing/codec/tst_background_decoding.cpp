@@ -151,8 +151,8 @@ private slots:
     void sheet_through_a_pipe();
     void running_out_of_memory_is_named_data();
     void running_out_of_memory_is_named();
-    void stored_pixels_are_kept_data();
-    void stored_pixels_are_kept();
+    void sheets_come_upright_and_in_srgb_data();
+    void sheets_come_upright_and_in_srgb();
     void shrunk_like_its_rgba_version_data();
     void shrunk_like_its_rgba_version();
 
@@ -498,7 +498,7 @@ void BackgroundDecodingTest::running_out_of_memory_is_named() {
              qPrintable(message));
 }
 
-void BackgroundDecodingTest::stored_pixels_are_kept_data() {
+void BackgroundDecodingTest::sheets_come_upright_and_in_srgb_data() {
     QTest::addColumn<QString>("file_name");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -526,9 +526,9 @@ void BackgroundDecodingTest::stored_pixels_are_kept_data() {
         << "sheet.png" << make_png(300, 150, 8, 2, rows, {png_chunk("gAMA", gamma)});
 }
 
-// The sheet's pixels are taken as stored: the stamp holds the plain decode,
-// not the one rotated by the orientation tag or converted to sRGB.
-void BackgroundDecodingTest::stored_pixels_are_kept() {
+// The sheet is read as a viewer shows it: the stamp holds the decode turned
+// by the orientation tag and converted to sRGB, not the pixels as stored.
+void BackgroundDecodingTest::sheets_come_upright_and_in_srgb() {
     QFETCH(QString, file_name);
     QFETCH(QByteArray, bytes);
 
@@ -551,8 +551,8 @@ void BackgroundDecodingTest::stored_pixels_are_kept() {
     const QStringList stamps =
         processor.split_image(sheet_path, 1, 1, std::nullopt, tmp.filePath("out"), 1);
     QCOMPARE(stamps.size(), 1);
-    const QPoint offset((370 - plain.width()) / 2, (320 - plain.height()) / 2);
-    const QString fault = canvas_fault(load_image(stamps[0]), to_rgba(plain), offset);
+    const QPoint offset((370 - transformed.width()) / 2, (320 - transformed.height()) / 2);
+    const QString fault = canvas_fault(load_image(stamps[0]), to_rgba(transformed), offset);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
