@@ -350,5 +350,9 @@
         <extracomment>%1 is the ZIP&apos;s size in bytes, %2 the most the store takes</extracomment>
         <translation>%1 バイトになり、ストアが受け付ける %2 バイトを超えます</translation>
     </message>
+    <message>
+        <source>the image is damaged (its first frame lies outside its logical screen)</source>
+        <translation>画像が壊れています (最初のフレームが画面の範囲からはみ出しています)</translation>
+    </message>
 </context>
 </TS>

@@ -129,28 +129,58 @@ void check_size(const QSize& size, const QString& what, const QString& path) {
 
 // A GIF is decoded onto its logical screen, which its header declares apart
 // from the size of its first frame; both are held to the limit before Qt's
-// decoder allocates either. The frame is found past the global colour table
-// and any extension blocks.
-void check_gif_sizes(QIODevice& device, const QString& what, const QString& path) {
-    constexpr int SCAN_BYTES = 1 << 20;
-    const QByteArray head = device.peek(SCAN_BYTES);
-    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+// decoder allocates either. Qt draws a frame that lies outside the screen as
+// nothing, and a frame whose data the file cuts short as rows left empty,
+// without a word: both are refused as damage. The whole file is walked to the
+// end of the first frame's data (past the colour tables and any extension
+// blocks, however long).
+void check_gif(QIODevice& device, const QString& what, const QString& path) {
+    if (!device.peek(6).startsWith("GIF87a") && !device.peek(6).startsWith("GIF89a"))
         return;
-    check_size(QSize(int(le(head, 6, 2)), int(le(head, 8, 2))), what, path);
-    qsizetype at = 13;
-    if (uchar(head[10]) & 0x80)
-        at += 3 * (qsizetype(1) << ((uchar(head[10]) & 7) + 1));
-    while (at < head.size() && head[at] == '!') { // extension: label, then sub-blocks
-        at += 2;
-        while (at < head.size() && head[at] != 0)
-            at += uchar(head[at]) + 1;
-        ++at;
-    }
-    if (at + 9 > head.size() || head[at] != ',')
-        return;
-    const qint64 right = le(head, int(at + 1), 2) + le(head, int(at + 5), 2);
-    const qint64 bottom = le(head, int(at + 3), 2) + le(head, int(at + 7), 2);
+    const qint64 start = device.pos();
+    const QByteArray gif = device.read(device.size() - start);
+    device.seek(start);
+    const auto cut_short = [&] {
+        fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
+    };
+    if (gif.size() < 13)
+        cut_short();
+    const QSize screen(int(le(gif, 6, 2)), int(le(gif, 8, 2)));
+    check_size(screen, what, path);
+    const auto colour_table = [&](qsizetype flags_at) {
+        const uchar flags = uchar(gif[flags_at]);
+        return flags & 0x80 ? 3 * (qsizetype(1) << ((flags & 7) + 1)) : 0;
+    };
+    // Data sub-blocks from `at` to the empty one that ends them; the position
+    // past it.
+    const auto past_sub_blocks = [&](qsizetype at) {
+        while (at < gif.size() && gif[at] != 0)
+            at += uchar(gif[at]) + 1;
+        if (at >= gif.size())
+            cut_short();
+        return at + 1;
+    };
+    qsizetype at = 13 + colour_table(10);
+    while (at < gif.size() && gif[at] == '!') // extension: label, then sub-blocks
+        at = past_sub_blocks(at + 2);
+    if (at >= gif.size())
+        cut_short();
+    if (gif[at] != ',')
+        return; // no frame where one belongs: Qt's decoder says so
+    if (at + 10 > gif.size())
+        cut_short();
+    const qint64 left = le(gif, int(at + 1), 2), top = le(gif, int(at + 3), 2);
+    const qint64 right = left + le(gif, int(at + 5), 2);
+    const qint64 bottom = top + le(gif, int(at + 7), 2);
     check_size(QSize(int(right), int(bottom)), what, path);
+    if (right > screen.width() || bottom > screen.height())
+        fail(what, path,
+             ProcessorText::tr("the image is damaged (its first frame lies outside its "
+                               "logical screen)"));
+    at += 10 + colour_table(at + 9);
+    if (at + 1 > gif.size()) // the LZW code size, then the frame's data
+        cut_short();
+    past_sub_blocks(at + 1);
 }
 
 // The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
@@ -260,7 +290,7 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
              ProcessorText::tr("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
                  .arg(QString::fromLatin1(reader.format().toUpper())));
     }
-    check_gif_sizes(device, what, path);
+    check_gif(device, what, path);
     const QSize size = reader.size();
     check_size(size, what, path);
     return size;

@@ -556,6 +556,27 @@ void SplitImageTest::failures_data() {
     QTest::newRow("gif with a frame reaching 20000 x 20000")
         << int(SHEET_FILE) << make_gif(dot, QSize(1, 1), QPoint(19999, 19999)) << "sheet" << empty
         << "20000 x 20000";
+    // The frame's descriptor follows the header and its 256 colours.
+    constexpr qsizetype GIF_FRAME_AT = 13 + 3 * 256;
+    QByteArray comment("!\xfe", 2);
+    for (int i = 0; i < 4200; ++i) // over 1 MB of comment
+        comment.append(char(255)).append(QByteArray(255, 'c'));
+    comment.append('\0');
+    QTest::newRow("gif with its frame's size after a 1 MB comment")
+        << int(SHEET_FILE)
+        << make_gif(dot, QSize(1, 1), QPoint(19999, 19999)).insert(GIF_FRAME_AT, comment) << "sheet"
+        << empty << "20000 x 20000";
+    // Qt draws such frames as nothing, or rows left empty, without a word.
+    const QImage drawing = noise_image(120, 90, 4, false).convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("gif whose frame is larger than its screen")
+        << int(SHEET_FILE) << make_gif(drawing, QSize(60, 45)) << "sheet" << empty
+        << "its first frame lies outside its logical screen";
+    QTest::newRow("gif cut short") << int(SHEET_FILE) << truncated(make_gif(drawing), 0.6)
+                                   << "sheet" << empty << "the file is cut short";
+    QByteArray interlaced = make_gif(drawing);
+    interlaced[GIF_FRAME_AT + 9] = char(interlaced[GIF_FRAME_AT + 9] | 0x40);
+    QTest::newRow("interlaced gif cut short") << int(SHEET_FILE) << truncated(interlaced, 0.6)
+                                              << "sheet" << empty << "the file is cut short";
     // Formats Qt's plugins read but sheets are not taken from, refused by name.
     const QImage small = noise_image(60, 40, 8, false);
     QTest::newRow("tiff") << int(SHEET_FILE) << encode_with_qt(small, "tiff") << "sheet" << empty
