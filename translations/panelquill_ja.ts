@@ -354,5 +354,10 @@
         <source>the image is damaged (its first frame lies outside its logical screen)</source>
         <translation>画像が壊れています (最初のフレームが画面の範囲からはみ出しています)</translation>
     </message>
+    <message>
+        <source>the background may not have been removed: opaque (%1, %2, %3) runs along the drawing&apos;s edges (%4% of its outline), with square corners; fine if the drawing is a flat shape of that colour</source>
+        <extracomment>%1, %2, %3 are the colour&apos;s red, green and blue, %4 a percentage</extracomment>
+        <translation>背景が取り除かれていないかもしれません: 不透明な (%1, %2, %3) が角の四角い形で絵の縁に沿って続いています (輪郭の %4%)。その色の平らな図形を描いたのなら問題ありません</translation>
+    </message>
 </context>
 </TS>

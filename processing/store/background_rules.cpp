@@ -62,6 +62,9 @@ constexpr int BACKGROUND_PERCENT = 45;
 // How far in from a corner of the visible part the background's colour is
 // looked for (resampling for main.png and tab.png softens the very corner).
 constexpr int CORNER_REACH = 2;
+// A key's colour leads the other channels by this much: pure and generated
+// greens (0, 255, 0), (8, 162, 24), blue, magenta.
+constexpr int KEY_CHROMA = 100;
 
 // The outermost opaque pixel of one row or column, seen from one side of the
 // image: how far it lies from that side (-1: the line has none) and its colour.
@@ -361,6 +364,22 @@ bool square_corner(const Pixels& pixels, Rgb colour) {
     return false;
 }
 
+// Whether `colour` is of a key's family: strongly green, blue or magenta,
+// the colours sheets are drawn on because drawings seldom hold them.
+bool key_family(Rgb colour) {
+    return colour.g - std::max(colour.r, colour.b) >= KEY_CHROMA ||
+           colour.b - std::max(colour.r, colour.g) >= KEY_CHROMA ||
+           std::min(colour.r, colour.b) - colour.g >= KEY_CHROMA;
+}
+
+// Whether the opaque part reaches two opposite edges of the image: a cell
+// kept whole and fitted fills the canvas one way; a drawing keeps a margin.
+bool fills_the_canvas(const Pixels& pixels) {
+    const QRect box = opaque_box(pixels);
+    return !box.isEmpty() && ((box.left() == 0 && box.right() == pixels.width - 1) ||
+                              (box.top() == 0 && box.bottom() == pixels.height - 1));
+}
+
 } // namespace
 
 std::optional<Finding> background_finding(const QImage& rgba) {
@@ -389,11 +408,26 @@ std::optional<Finding> background_finding(const QImage& rgba) {
     if (lines == 0 || straight * 100 < BACKGROUND_PERCENT * lines ||
         !square_corner(Pixels(rgba), colour))
         return std::nullopt;
+    // A flat, square-cornered drawing in one colour (a sign, a card, a label)
+    // looks the same: only a key's colour, or a cell filling the canvas,
+    // makes it certain.
+    if (key_family(colour) || fills_the_canvas(Pixels(rgba))) {
+        return Finding{
+            Severity::Failure,
+            //: %1, %2, %3 are the colour's red, green and blue, %4 a percentage
+            ProcessorText::tr("the background was not removed: opaque (%1, %2, %3) runs along "
+                              "the drawing's edges (%4% of its outline)")
+                .arg(colour.r)
+                .arg(colour.g)
+                .arg(colour.b)
+                .arg(straight * 100 / lines)};
+    }
     return Finding{
-        Severity::Failure,
+        Severity::Warning,
         //: %1, %2, %3 are the colour's red, green and blue, %4 a percentage
-        ProcessorText::tr("the background was not removed: opaque (%1, %2, %3) runs along "
-                          "the drawing's edges (%4% of its outline)")
+        ProcessorText::tr("the background may not have been removed: opaque (%1, %2, %3) runs "
+                          "along the drawing's edges (%4% of its outline), with square corners; "
+                          "fine if the drawing is a flat shape of that colour")
             .arg(colour.r)
             .arg(colour.g)
             .arg(colour.b)

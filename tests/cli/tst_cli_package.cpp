@@ -531,6 +531,21 @@ void CliPackageTest::check_what_keying_left_data() {
     QTest::newRow("default key: the fill goes with the key")
         << green_fill << QStringList{} << 0 << rim + inside << inside << inside
         << "summary: 8 stickers, 10 files checked; 0 failures, 18 warnings";
+    // Flat red cards with square corners, cut cleanly: they may be a
+    // background left in, but nothing says so for certain.
+    QImage cards(CHECKED_CELL.width() * 3, CHECKED_CELL.height() * 3, QImage::Format_RGB32);
+    cards.fill(PURE_GREEN);
+    QPainter painter(&cards);
+    for (int cell = 0; cell < 9; ++cell)
+        painter.fillRect(QRect(cell % 3 * CHECKED_CELL.width() + 20,
+                               cell / 3 * CHECKED_CELL.height() + 25, 60, 50),
+                         DRAWING_RED);
+    painter.end();
+    const QStringList card{
+        QStringLiteral("WARN the background may not have been removed: opaque (")};
+    QTest::newRow("default key: flat cards")
+        << cards << QStringList{} << 0 << card << card << card
+        << "summary: 8 stickers, 10 files checked; 0 failures, 10 warnings";
 }
 
 // A package the CLI made from a green sheet, held against the rules on what

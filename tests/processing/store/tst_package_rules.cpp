@@ -81,6 +81,14 @@ const QString CORNERS_370 = QStringLiteral(
 const QString TOUCHES =
     QStringLiteral("WARN the drawing touches the edge (a margin of about 10 px is advised)");
 
+QString background_maybe_left(const QString& colour, int percent) {
+    return QStringLiteral("WARN the background may not have been removed: opaque (%1) runs along "
+                          "the drawing's edges (%2% of its outline), with square corners; fine if "
+                          "the drawing is a flat shape of that colour")
+        .arg(colour)
+        .arg(percent);
+}
+
 QString background_left(const QString& colour, int percent) {
     return QStringLiteral("FAIL the background was not removed: opaque (%1) runs along the "
                           "drawing's edges (%2% of its outline)")
@@ -141,12 +149,12 @@ const QColor OUTLINE_RED(220, 30, 30);
 
 // A sticker whose cell kept its background: an opaque rectangle of
 // `background` in the middle of the transparent canvas, a drawing on it.
-QImage cell_left_in(QColor background) {
+QImage cell_left_in(QColor background, QRect cell = CELL) {
     QImage img(STICKER, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter painter(&img);
-    painter.fillRect(CELL, background);
-    painter.drawImage(CELL.topLeft(), drawing(CELL.size(), 40));
+    painter.fillRect(cell, background);
+    painter.drawImage(cell.topLeft(), drawing(cell.size(), 40));
     return img;
 }
 
@@ -380,14 +388,31 @@ void PackageRulesTest::background_left_in_data() {
     const QString generated = QStringLiteral("8, 162, 24");
     const QPainterPath cell_ellipse = ellipse_path(QRectF(CELL));
 
-    // A cell's background stays as an opaque rectangle round the drawing.
+    // A cell's background stays as an opaque rectangle round the drawing: a
+    // key's colour says it is the background.
     for (const auto& [name, colour, text] :
          {std::tuple{"pure green", PURE_GREEN, pure},
           std::tuple{"generated green", GENERATED_GREEN, generated},
-          std::tuple{"magenta", QColor(255, 0, 255), QStringLiteral("255, 0, 255")},
-          std::tuple{"white", QColor(Qt::white), QStringLiteral("255, 255, 255")}}) {
+          std::tuple{"magenta", QColor(255, 0, 255), QStringLiteral("255, 0, 255")}}) {
         QTest::addRow("%s left in", name)
             << cell_left_in(colour) << sticker << QStringList{exactly(background_left(text, 100))};
+    }
+    // Another colour may be a flat card the drawing was made on, unless the
+    // rectangle is the whole cell fitted to the canvas.
+    const QString white = QStringLiteral("255, 255, 255");
+    QTest::newRow("white left in") << cell_left_in(Qt::white) << sticker
+                                   << QStringList{exactly(background_maybe_left(white, 100))};
+    QTest::newRow("white left in, the cell fitted to the canvas")
+        << cell_left_in(Qt::white, QRect(25, 0, 320, 320)) << sticker
+        << QStringList{exactly(background_left(white, 100)), exactly(TOUCHES)};
+    // Flat, square-cornered drawings in one colour: signs, cards, labels.
+    for (const auto& [name, colour, text] :
+         {std::tuple{"red card", QColor(200, 40, 40), QStringLiteral("200, 40, 40")},
+          std::tuple{"grey label", QColor(150, 150, 160), QStringLiteral("150, 150, 160")}}) {
+        QPainterPath card;
+        card.addRect(QRectF(95, 70, 180, 140));
+        QTest::addRow("%s", name) << painted(STICKER, card, colour) << sticker
+                                  << QStringList{exactly(background_maybe_left(text, 100))};
     }
     // Noise of -6..6 in each channel is still one colour; the one named is
     // its middle.
