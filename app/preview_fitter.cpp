@@ -20,16 +20,17 @@ QSize screens_size(const QWidget& shown_on) {
 QImage read_sheet_preview(const QString& path, const QWidget& shown_on) {
     const QSize bound = screens_size(shown_on);
     QImageReader reader(path);
-    // Upright and in sRGB, as the processor reads it, so that the eyedropper
-    // picks the colours the run sees.
-    reader.setAutoTransform(true);
+    // Upright and in sRGB, as the processor reads it (see as_shown), so that
+    // the eyedropper picks the colours the run sees.
+    reader.setAutoTransform(false);
     // Qt's default limit (128 MB) would refuse sheets the run accepts; a
     // format without scaled decoding is read whole and then shrunk.
     reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return in_srgb(reader.read());
+    QImage picture = reader.read();
+    return as_shown(std::move(picture), reader.transformation());
 }
 
 PreviewFitter::PreviewFitter(QLabel* label) : QObject(label), label(label) {

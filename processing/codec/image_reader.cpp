@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -279,9 +280,9 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
     if (bmp_cut_short(device))
         fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
     reader.setDevice(&device);
-    // Upright as every viewer shows it: a phone stores a portrait photo on
-    // its side with an orientation tag.
-    reader.setAutoTransform(true);
+    // The orientation tag is applied by as_shown, after the colours are
+    // converted: Qt's own turning drops the colour space.
+    reader.setAutoTransform(false);
     if (!reader.canRead())
         fail(what, path, ProcessorText::tr("it is not an image in a format that can be read"));
     if (!accepted_format(reader.format())) {
@@ -324,7 +325,7 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
         //: %1 is what the decoder found wrong, in its own words
         fail(what, path,
              ProcessorText::tr("the image is damaged (%1)").arg(watch.messages.first()));
-    return in_srgb(std::move(image));
+    return as_shown(std::move(image), reader.transformation());
 }
 
 bool looks_like_image(QByteArray start) {
@@ -385,6 +386,19 @@ QImage in_srgb(QImage image) {
         std::abs(space.gamma() - SRGB_GAMMA) < SRGB_GAMMA_SLACK)
         return image;
     image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+QImage as_shown(QImage image, QImageIOHandler::Transformations orientation) {
+    image = in_srgb(std::move(image));
+    // In the order the tag means them: mirrored, then turned.
+    if (orientation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    if (orientation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                               orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
     return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QString>
 
 #include "processing/codec/arriving_sheet.h"
@@ -27,6 +28,11 @@ constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 // "sheet image") when it cannot be opened, is no image or one in another
 // format, is damaged, is too large or too thin, or memory runs out.
 QImage read_image(const QString& path, const QString& what);
+
+// `image` decoded without its orientation applied, as a viewer shows it: in
+// sRGB (in_srgb), then mirrored and turned as `orientation` (the reader's
+// transformation()) says. Qt's own turning would drop the colour space.
+QImage as_shown(QImage image, QImageIOHandler::Transformations orientation);
 
 // `image` in sRGB: converted from the colour space its file declared (an
 // embedded profile, a PNG's gamma and chromaticities), as it was when it

@@ -9,6 +9,7 @@
 #include "support/temporary_home.h"
 #include "window_driver.h"
 
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFocusFrame>
@@ -48,6 +49,7 @@ private slots:
     void cleanup();
 
     void dropped_sheet_is_chosen();
+    void photo_previewed_as_a_viewer_shows_it();
     void other_drags_refused_data();
     void other_drags_refused();
     void dropped_unreadable_file_named();
@@ -92,6 +94,36 @@ void TestWindowInput::dropped_sheet_is_chosen() {
     QVERIFY(drag_and_drop(*app, &data));
     QCOMPARE(app->selected_image_path, sheet);
     QCOMPARE(app->preview_label->pixmap().toImage().pixelColor(0, 0), QColor(0, 255, 0));
+}
+
+// A phone's portrait photo, stored on its side with an orientation tag and
+// in Adobe RGB: the preview (where the eyedropper picks) is upright and in
+// sRGB, as the run reads the sheet.
+void TestWindowInput::photo_previewed_as_a_viewer_shows_it() {
+    // Stored 64 wide: red on the left, blue on the right; upright, red on top.
+    QImage stored(64, 32, QImage::Format_RGB32);
+    stored.fill(QColor(20, 40, 230));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            stored.setPixelColor(x, y, QColor(230, 40, 20));
+    stored.setColorSpace(QColorSpace::AdobeRgb);
+    const QString sheet = scratch->filePath(u"photo.jpg"_s);
+    QVERIFY(write_file(sheet, with_orientation(encode_with_qt(stored, "jpg", 100), 6)));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(sheet)});
+    QVERIFY(drag_and_drop(*app, &data));
+    const QImage shown = app->preview_label->pixmap().toImage();
+    QVERIFY2(shown.height() > shown.width(),
+             qPrintable(u"%1 x %2"_s.arg(shown.width()).arg(shown.height())));
+    const QColor top = shown.pixelColor(shown.width() / 2, shown.height() / 4);
+    const QColor bottom = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+    QVERIFY2(top.red() > 200 && bottom.blue() > 200, qPrintable(top.name() + u' ' + bottom.name()));
+    // Adobe RGB's red is redder than sRGB's can be: converted, it clips.
+    const QColor srgb_red =
+        QImage(stored.copy(0, 0, 1, 1)).convertedToColorSpace(QColorSpace::SRgb).pixelColor(0, 0);
+    QVERIFY2(std::abs(top.red() - srgb_red.red()) <= 3 &&
+                 std::abs(top.green() - srgb_red.green()) <= 3,
+             qPrintable(top.name() + u" against "_s + srgb_red.name()));
 }
 
 void TestWindowInput::other_drags_refused_data() {

@@ -365,6 +365,24 @@ inline QByteArray make_interlaced_png(int w, int h, int colour_type, int bytes_p
 }
 
 // ---------------------------------------------------------------------------
+// JPEG
+
+// An EXIF block (APP1) holding only the orientation tag, inserted after the
+// JPEG's start marker.
+inline QByteArray with_orientation(const QByteArray& jpeg, int orientation) {
+    QByteArray tiff("II*\0\x08\0\0\0", 8);                  // little-endian, first IFD at 8
+    tiff.append(QByteArray("\x01\0", 2));                   // one entry
+    tiff.append(QByteArray("\x12\x01\x03\0\x01\0\0\0", 8)); // 0x0112, SHORT, count 1
+    tiff.append(char(orientation)).append(QByteArray(3, '\0'));
+    tiff.append(QByteArray(4, '\0')); // no next IFD
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    const int length = int(body.size()) + 2;
+    app1.append(char(length >> 8)).append(char(length & 0xff)).append(body);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// ---------------------------------------------------------------------------
 // BMP
 
 // The same uncompressed BMP stored top-down: a negative height in the header

@@ -503,15 +503,9 @@ void BackgroundDecodingTest::sheets_come_upright_and_in_srgb_data() {
     QTest::addColumn<QByteArray>("bytes");
 
     const QImage picture = noise_image(300, 150, 5, false).convertToFormat(QImage::Format_RGB32);
-    // An EXIF block whose one entry is orientation 6 (rotate 90 degrees),
-    // placed right after the JPEG's start-of-image marker.
-    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08", 14);
-    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 18);
-    QByteArray app1("\xff\xe1", 2);
-    app1 += u16(0, int(exif.size()) + 2) + exif;
-    QByteArray tagged = encode_with_qt(picture, "jpg", 95);
-    tagged.insert(2, app1);
-    QTest::newRow("jpeg with orientation tag") << "sheet.jpg" << tagged;
+    // Orientation 6: turned a quarter clockwise to show it.
+    QTest::newRow("jpeg with orientation tag")
+        << "sheet.jpg" << with_orientation(encode_with_qt(picture, "jpg", 95), 6);
     QImage profiled = picture;
     profiled.setColorSpace(QColorSpace::AdobeRgb);
     QTest::newRow("png with colour profile") << "sheet.png" << encode_with_qt(profiled, "png");

@@ -13,21 +13,6 @@
 
 namespace {
 
-// An EXIF block (APP1) holding only the orientation tag, inserted after the
-// JPEG's start marker.
-QByteArray with_orientation(const QByteArray& jpeg, int orientation) {
-    QByteArray tiff("II*\0\x08\0\0\0", 8);                  // little-endian, first IFD at 8
-    tiff.append(QByteArray("\x01\0", 2));                   // one entry
-    tiff.append(QByteArray("\x12\x01\x03\0\x01\0\0\0", 8)); // 0x0112, SHORT, count 1
-    tiff.append(char(orientation)).append(QByteArray(3, '\0'));
-    tiff.append(QByteArray(4, '\0')); // no next IFD
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray app1("\xff\xe1", 2);
-    const int length = int(body.size()) + 2;
-    app1.append(char(length >> 8)).append(char(length & 0xff)).append(body);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 // The largest difference of any channel between two images of one size, in
 // the patches of 16 pixels less their rims, where JPEG's chroma blends the
 // colours of neighbours.
@@ -123,9 +108,12 @@ void SheetReadingTest::colours_come_in_srgb_data() {
         const QImage truth = tagged.convertedToColorSpace(QColorSpace::SRgb);
         QTest::addRow("PNG in %s", name) << encode_with_qt(tagged, "png") << truth << 1;
         QTest::addRow("JPEG in %s", name) << encode_with_qt(tagged, "jpg", 100) << truth << 2;
+        // A phone's photo has both; Qt's own turning would drop the profile.
+        QTest::addRow("JPEG in %s, upside down by its tag", name)
+            << with_orientation(encode_with_qt(tagged, "jpg", 100), 3)
+            << truth.transformed(QTransform().rotate(180)) << 2;
     }
     // A linear file (gamma 1.0): its values are light itself.
-    QImage linear(in_srgb.size(), QImage::Format_RGB32);
     QImage encoded(in_srgb.size(), QImage::Format_RGB32);
     const auto to_srgb = [](int v) {
         const double l = v / 255.0;
