@@ -128,6 +128,20 @@ def sheets():
         sheet("RGB", background=(128, 128, 128)), "PNG")
     yield "png-rgb-objects", objects + encoded(crossing_sheet(), "PNG")
     yield "png-rgb-clean-edges-objects", clean_edges_objects + encoded(crossing_sheet(), "PNG")
+    # WebP, orientation tags, colour spaces and damaged GIFs: the paths that
+    # turn, convert or refuse a sheet before it is cut.
+    yield "webp-lossless", two_by_two + encoded(sheet("RGBA"), "WEBP", lossless=True)
+    yield "webp-lossy", three_by_two + encoded(sheet("RGB"), "WEBP", quality=80)
+    exif = Image.Exif()
+    exif[0x0112] = 6  # turned a quarter clockwise to show it
+    yield "jpeg-orientation-6", two_by_two + encoded(sheet("RGB"), "JPEG", exif=exif.tobytes())
+    png = encoded(sheet("RGB"), "PNG")
+    linear = chunk(b"gAMA", struct.pack(">I", 100000))
+    yield "png-gamma-1", two_by_two + png[:33] + linear + png[33:]
+    gif = bytearray(encoded(sheet("RGB").convert("P"), "GIF"))
+    gif[6:10] = struct.pack("<HH", 12, 8)  # a logical screen smaller than the frame
+    yield "gif-frame-outside-screen", two_by_two + bytes(gif)
+    yield "gif-cut-short", two_by_two + encoded(sheet("RGB").convert("P"), "GIF")[:-40]
 
 
 HISTORY_FILES = {
