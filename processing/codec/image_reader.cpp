@@ -372,8 +372,9 @@ void open_image_file(QFile& file, const QString& what) {
         fail(what, path, file.errorString());
 }
 
-} // namespace
-
+// `image` in sRGB: converted from the colour space its file declared (an
+// embedded profile, a PNG's gamma and chromaticities), as it was when it
+// declared none, sRGB or sRGB's primaries with a plain 2.2 gamma.
 QImage in_srgb(QImage image) {
     const QColorSpace space = image.colorSpace();
     if (!space.isValid() || space == QColorSpace::SRgb)
@@ -388,6 +389,8 @@ QImage in_srgb(QImage image) {
     image.convertToColorSpace(QColorSpace::SRgb);
     return image;
 }
+
+} // namespace
 
 QImage as_shown(QImage image, QImageIOHandler::Transformations orientation) {
     image = in_srgb(std::move(image));

@@ -22,22 +22,20 @@ constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 
 // Decodes the image file at `path`, recognising its format from the content
 // rather than the name: PNG, JPEG, BMP, WebP or GIF (its first frame). A pipe
-// is read into memory first. An orientation tag is applied, and colours
-// under an embedded profile (or a PNG's gamma other than sRGB's) are
-// converted to sRGB (see in_srgb). Throws StampError naming the file (as `what`, e.g.
-// "sheet image") when it cannot be opened, is no image or one in another
-// format, is damaged, is too large or too thin, or memory runs out.
+// is read into memory first. It comes as a viewer shows it (see as_shown):
+// turned by its orientation tag, in sRGB. Throws StampError naming the file
+// (as `what`, e.g. "sheet image") when it cannot be opened, is no image or
+// one in another format, is damaged, is too large or too thin, or memory runs
+// out.
 QImage read_image(const QString& path, const QString& what);
 
-// `image` decoded without its orientation applied, as a viewer shows it: in
-// sRGB (in_srgb), then mirrored and turned as `orientation` (the reader's
-// transformation()) says. Qt's own turning would drop the colour space.
+// `image`, decoded without its orientation applied, as a viewer shows it:
+// converted to sRGB from the colour space its file declared (an embedded
+// profile, a PNG's gamma and chromaticities; none, sRGB, or sRGB's primaries
+// with a plain 2.2 gamma leave it as it is), then mirrored and turned as
+// `orientation` (the reader's transformation()) says. Qt's own turning would
+// drop the colour space.
 QImage as_shown(QImage image, QImageIOHandler::Transformations orientation);
-
-// `image` in sRGB: converted from the colour space its file declared (an
-// embedded profile, a PNG's gamma and chromaticities), as it was when it
-// declared none, sRGB or sRGB's primaries with a plain 2.2 gamma.
-QImage in_srgb(QImage image);
 
 // What read_image would refuse before decoding a single pixel (a file that
 // cannot be opened, is no image or one in another format, is cut short, too

@@ -88,7 +88,7 @@ void SheetReadingTest::colours_come_in_srgb_data() {
     QTest::addColumn<int>("slack"); // levels a channel, for rounding
     // Flat patches of strong and soft colours, 16 pixels square, so that
     // JPEG keeps them whole; PNG would keep noise as well.
-    const QImage in_srgb = [] {
+    const QImage colours = [] {
         const QRgb palette[] = {qRgb(0, 255, 0),   qRgb(8, 162, 24),   qRgb(230, 40, 50),
                                 qRgb(30, 60, 200), qRgb(250, 220, 60), qRgb(128, 128, 128),
                                 qRgb(20, 20, 20),  qRgb(240, 240, 240)};
@@ -98,7 +98,6 @@ void SheetReadingTest::colours_come_in_srgb_data() {
                 img.setPixel(x, y, palette[(y / 16) * 4 + x / 16]);
         return img;
     }();
-    const QImage& colours = in_srgb;
 
     for (const auto& [name, space] :
          {std::pair{"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb)},
@@ -114,31 +113,31 @@ void SheetReadingTest::colours_come_in_srgb_data() {
             << truth.transformed(QTransform().rotate(180)) << 2;
     }
     // A linear file (gamma 1.0): its values are light itself.
-    QImage encoded(in_srgb.size(), QImage::Format_RGB32);
+    QImage encoded(colours.size(), QImage::Format_RGB32);
     const auto to_srgb = [](int v) {
         const double l = v / 255.0;
         const double s = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
         return int(std::lround(s * 255));
     };
     QList<QByteArray> rows;
-    for (int y = 0; y < in_srgb.height(); ++y) {
+    for (int y = 0; y < colours.height(); ++y) {
         QByteArray row;
-        for (int x = 0; x < in_srgb.width(); ++x) {
-            const QRgb p = in_srgb.pixel(x, y);
+        for (int x = 0; x < colours.width(); ++x) {
+            const QRgb p = colours.pixel(x, y);
             row.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
             encoded.setPixel(x, y, qRgb(to_srgb(qRed(p)), to_srgb(qGreen(p)), to_srgb(qBlue(p))));
         }
         rows.append(row);
     }
     QTest::newRow("PNG of gamma 1.0")
-        << make_png(in_srgb.width(), in_srgb.height(), 8, 2, rows, {gama_chunk(1.0)}) << encoded
+        << make_png(colours.width(), colours.height(), 8, 2, rows, {gama_chunk(1.0)}) << encoded
         << 2;
     // sRGB's own gamma, or none: the bytes as stored.
     QTest::newRow("PNG of gamma 1/2.2")
-        << make_png(in_srgb.width(), in_srgb.height(), 8, 2, rows, {gama_chunk(1 / 2.2)}) << in_srgb
+        << make_png(colours.width(), colours.height(), 8, 2, rows, {gama_chunk(1 / 2.2)}) << colours
         << 0;
     QTest::newRow("PNG without a colour space")
-        << make_png(in_srgb.width(), in_srgb.height(), 8, 2, rows) << in_srgb << 0;
+        << make_png(colours.width(), colours.height(), 8, 2, rows) << colours << 0;
 }
 
 void SheetReadingTest::colours_come_in_srgb() {

@@ -6,10 +6,12 @@
 #include "processing/base/rgb_triple.h"
 
 #include <QImage>
+#include <QPointF>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 // A straight-alpha layer: the art's colour and alpha (0..1) at each pixel.
 struct ArtPixel {
@@ -61,6 +63,30 @@ inline ArtLayer disc(int w, int h, double radius, RgbTriple colour) {
         const double d = std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0);
         return ArtPixel{colour, std::clamp(radius - d + 0.5, 0.0, 1.0)};
     };
+}
+
+// How far (x, y) lies inside the triangle (a, b, c), clockwise on screen:
+// the least distance to its sides, below 0 outside.
+inline auto triangle(QPointF a, QPointF b, QPointF c) {
+    return [=](double x, double y) {
+        double depth = 1e9;
+        for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+            const QPointF e = q - p;
+            depth = std::min(depth, ((y - p.y()) * e.x() - (x - p.x()) * e.y()) /
+                                        std::hypot(e.x(), e.y()));
+        }
+        return depth;
+    };
+}
+
+// The share of pixel (x, y) where `depth` is above 0, from four by four
+// samples: an anti-aliased edge.
+template <typename Depth> double coverage(const Depth& depth, int x, int y) {
+    int in = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+            in += depth(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) > 0;
+    return in / 16.0;
 }
 
 inline const uchar* pixel_at(const QImage& img, int x, int y) {

@@ -674,18 +674,6 @@ void CleanMatteTest::keeps_flat_fills_that_hold_the_key() {
     QFETCH(RgbTriple, tip);
     constexpr int SIZE = 160;
     const RgbTriple tier{2, 127, 28};
-    // How far (x, y) lies inside the triangle (a, b, c), clockwise on screen.
-    const auto triangle = [](QPointF a, QPointF b, QPointF c) {
-        return [=](double x, double y) {
-            double depth = 1e9;
-            for (const auto& [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
-                const QPointF e = q - p;
-                depth = std::min(depth, ((y - p.y()) * e.x() - (x - p.x()) * e.y()) /
-                                            std::hypot(e.x(), e.y()));
-            }
-            return depth;
-        };
-    };
     const auto body = triangle({80, 20}, {122, 104}, {38, 104});
     const auto left = triangle({38, 104}, {52, 104}, {22, 112});
     const auto right = triangle({108, 104}, {122, 104}, {138, 112});
@@ -695,18 +683,10 @@ void CleanMatteTest::keeps_flat_fills_that_hold_the_key() {
     const auto tier_depth = [&](double x, double y) {
         return 8 * (1 - std::hypot((x - 80) / 46, (y - 100) / 8));
     };
-    // Four by four samples a pixel for the anti-aliased edges.
-    const auto cover = [](auto depth, int x, int y) {
-        int in = 0;
-        for (int sy = 0; sy < 4; ++sy)
-            for (int sx = 0; sx < 4; ++sx)
-                in += depth(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) > 0;
-        return in / 16.0;
-    };
     QImage cell = compose(
         SIZE, SIZE, flat(GENERATOR_GREEN),
         [&](int x, int y) {
-            const double on_tip = cover(tip_depth, x, y), on_tier = cover(tier_depth, x, y);
+            const double on_tip = coverage(tip_depth, x, y), on_tier = coverage(tier_depth, x, y);
             if (on_tip >= on_tier || on_tip == 1.0)
                 return ArtPixel{tip, std::max(on_tip, on_tier)};
             return ArtPixel{tier, on_tier};
@@ -734,24 +714,14 @@ void CleanMatteTest::keeps_light_paint_with_a_glint_data() {
 void CleanMatteTest::keeps_light_paint_with_a_glint() {
     QFETCH(double, glint_radius);
     QFETCH(int, jpeg);
-    constexpr int SIZE = 160, APEX = 20, BASE = 104, HALF_BASE = 42;
+    constexpr int SIZE = 160;
     const RgbTriple paint{2, 188, 86};
     const QPointF glint_at(103, 62);
-    // How far (x, y) lies inside the triangle, in pixels.
-    const auto depth = [&](double x, double y) {
-        const double slope = double(HALF_BASE) / (BASE - APEX);
-        const double side = (y - APEX) * slope - std::abs(x - SIZE / 2.0);
-        return std::min({side / std::hypot(1.0, slope), double(BASE) - y, y - APEX});
-    };
+    const auto depth = triangle({80, 20}, {122, 104}, {38, 104});
     QImage cell = compose(
         SIZE, SIZE, flat(GENERATOR_GREEN),
         [&](int x, int y) {
-            // Four by four samples a pixel for the anti-aliased edge.
-            int in = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    in += depth(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) > 0;
-            const double cover = in / 16.0;
+            const double cover = coverage(depth, x, y);
             const double d = std::hypot(x + 0.5 - glint_at.x(), y + 0.5 - glint_at.y());
             const double glint = 0.5 * std::exp(-(d / glint_radius) * (d / glint_radius));
             // White over the paint.
