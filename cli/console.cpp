@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "raw_arguments.h"
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -11,7 +13,7 @@
 namespace {
 
 void print_line(std::FILE* stream, const QString& text) {
-    const QByteArray line = (text + u'\n').toLocal8Bit();
+    const QByteArray line = (with_names_shown(text) + u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stream);
     std::fflush(stream);
 }

@@ -11,6 +11,7 @@
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
 #include "processing/base/stamp_error.h"
+#include "raw_arguments.h"
 #include "stamp_batch.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(PROGRAM_VERSION);
 
     // "check" as the first argument starts the package check instead of a run.
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = openable_arguments(argc, argv);
     const CliCommand command = arguments.size() > 1 && arguments[1] == CHECK_COMMAND
                                    ? read_check_command(arguments)
                                    : read_run_command(arguments);

@@ -13,10 +13,16 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -99,6 +105,7 @@ private slots:
     void package_may_not_replace_a_sheet();
     void a_file_size_limit_is_reported();
     void into_names_each_package_after_its_sheet();
+    void names_in_other_encodings_open();
     void failure_data();
     void failure();
     void batch_goes_on_after_a_failing_sheet();
@@ -607,6 +614,68 @@ void CliTest::into_names_each_package_after_its_sheet() {
     QCOMPARE(run.out_lines, stamp_paths(dotted_package, 3) + stamp_paths(plain_package, 3));
     QVERIFY(package_complete(dotted_package, 3));
     QVERIFY(package_complete(plain_package, 3));
+}
+
+void CliTest::names_in_other_encodings_open() {
+#ifdef Q_OS_UNIX
+    using namespace Qt::StringLiterals;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile good(paint_sheet(dir.filePath(QStringLiteral("good.png"))));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray sheet = good.readAll();
+    // Files named by bytes that are not UTF-8, made the way an unpacked ZIP
+    // makes them: "café.png" in Latin-1, "シート.png" in Shift-JIS.
+    QList<QByteArray> made;
+    // QTemporaryDir cannot name these files to remove them.
+    const auto remove_made = qScopeGuard([&] {
+        for (const QByteArray& path : std::as_const(made))
+            ::unlink(path.constData());
+    });
+    const auto make = [&](const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+        made.append(path);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) ==
+                                            ssize_t(bytes.size());
+        return fd >= 0 && ::close(fd) == 0 && written;
+    };
+    QVERIFY(make("caf\xe9.png", sheet));
+    QVERIFY(make("\x83\x56\x81\x5b\x83\x67.png", sheet));
+    QVERIFY(make("caf\xe9.txt", "not a picture"));
+    // The names reach the program as bytes, through the shell's printf.
+    const auto run_with = [&](const QString& arguments) {
+        return run_cli({}, dir.path(),
+                       {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("exec \"$0\" ") + arguments});
+    };
+    const QString latin1 = u"caf\uFFFD"_s;
+    const QString shift_jis = u"\uFFFDV\uFFFD[\uFFFDg"_s;
+
+    const CliRun one = run_with(QStringLiteral("-o out \"$(printf 'caf\\351.png')\""));
+    QCOMPARE(one.exit_code, 0);
+    QVERIFY(package_complete(dir.filePath(QStringLiteral("out")), 8));
+
+    // Each package of a batch is named after its sheet as text shows it.
+    const CliRun two = run_with(QStringLiteral("--into packages -n 2 \"$(printf 'caf\\351.png')\" "
+                                               "\"$(printf '\\203V\\201[\\203g.png')\""));
+    QCOMPARE(two.exit_code, 0);
+    const QString into = QStringLiteral("packages");
+    QCOMPARE(two.out_lines,
+             stamp_paths(join_path(into, latin1), 2) + stamp_paths(join_path(into, shift_jis), 2));
+    QVERIFY(package_complete(dir.filePath(join_path(into, latin1)), 2));
+    QVERIFY(package_complete(dir.filePath(join_path(into, shift_jis)), 2));
+
+    // A message names the file as the user gave it, not by the path it was
+    // opened through.
+    const CliRun text = run_with(QStringLiteral("-o refused \"$(printf 'caf\\351.txt')\""));
+    QCOMPARE(text.exit_code, 1);
+    QVERIFY2(text.err.contains(u"\""_s + latin1 + u".txt\": it is not an image"_s),
+             qPrintable(text.err));
+    QVERIFY2(!text.err.contains(QStringLiteral("/dev/fd/")), qPrintable(text.err));
+#else
+    QSKIP("file names are text on this system");
+#endif
 }
 
 void CliTest::failure_data() {
