@@ -82,15 +82,21 @@ quint32 le(const QByteArray& bytes, int at, int size) {
 // size of its compressed data.
 bool bmp_cut_short(QIODevice& file) {
     const QByteArray head = file.peek(38);
-    if (head.size() < 38 || !head.startsWith("BM"))
+    if (!head.startsWith("BM"))
         return false;
-    const qint64 pixels_at = le(head, 10, 4);
-    const qint64 width = qint32(le(head, 18, 4));
-    const qint64 height = qint32(le(head, 22, 4));
-    const qint64 bits = le(head, 28, 2);
-    const quint32 compression = le(head, 30, 4);
-    const qint64 data_size = le(head, 34, 4);
     constexpr quint32 BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+    // The old 12-byte header holds 16-bit sides and no compression; every
+    // later one starts as the 40-byte header does.
+    constexpr qint64 CORE_HEADER = 12;
+    const bool core = head.size() >= 26 && le(head, 14, 4) == CORE_HEADER;
+    if (!core && head.size() < 38)
+        return true; // the header itself is cut short
+    const qint64 pixels_at = le(head, 10, 4);
+    const qint64 width = core ? qint16(le(head, 18, 2)) : qint32(le(head, 18, 4));
+    const qint64 height = core ? qint16(le(head, 20, 2)) : qint32(le(head, 22, 4));
+    const qint64 bits = le(head, core ? 24 : 28, 2);
+    const quint32 compression = core ? BI_RGB : le(head, 30, 4);
+    const qint64 data_size = core ? 0 : le(head, 34, 4);
     if (compression == BI_RLE8 || compression == BI_RLE4)
         return file.size() < pixels_at + data_size;
     if (compression != BI_RGB && compression != BI_BITFIELDS && compression != BI_ALPHABITFIELDS)
@@ -292,7 +298,11 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
                  .arg(QString::fromLatin1(reader.format().toUpper())));
     }
     check_gif(device, what, path);
-    const QSize size = reader.size();
+    // A top-down BMP declares a negative height.
+    const QSize declared = reader.size();
+    const QSize size = declared.isEmpty() && declared.width() != 0 && declared.height() != 0
+                           ? QSize(std::abs(declared.width()), std::abs(declared.height()))
+                           : declared;
     check_size(size, what, path);
     return size;
 }
@@ -325,6 +335,9 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
         //: %1 is what the decoder found wrong, in its own words
         fail(what, path,
              ProcessorText::tr("the image is damaged (%1)").arg(watch.messages.first()));
+    // What a decoder made of an odd header may differ from the size it
+    // declared; the picture itself is held to the limits.
+    check_size(image.size(), what, path);
     return as_shown(std::move(image), reader.transformation());
 }
 

@@ -210,6 +210,9 @@ def upload_zips():
 def main():
     for name, data in sheets():
         write("sheet", name, data)
+        # The decoders' own target takes the file alone, without the job's
+        # two bytes.
+        write("sheet_decode", name, data[2:])
     for name, text in HISTORY_FILES.items():
         write("history_load", name, text.encode("utf-8"))
     for name, entries in ROUND_TRIPS.items():

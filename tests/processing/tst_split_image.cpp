@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -547,6 +548,17 @@ void SplitImageTest::failures_data() {
         << int(SHEET_FILE) << make_png(3, 10000000, 8, 6, {}) << "sheet" << empty << "3 x 10000000";
     QTest::newRow("bmp claiming 16001 x 16")
         << int(SHEET_FILE) << make_bmp_header_only(16001, 16) << "sheet" << empty << "";
+    // A top-down BMP declares a negative height, which hides its size from
+    // Qt's reader.
+    QByteArray top_down = encode_with_qt(filled_image(16001, 16, {0, 255, 0, 255}), "bmp");
+    qToLittleEndian<qint32>(-16, top_down.data() + 22);
+    QTest::newRow("top-down bmp of 16001 x 16")
+        << int(SHEET_FILE) << top_down << "sheet" << empty << "16001 x 16 pixels, one side";
+    // Found by fuzzing: Qt's reader takes this as a picture of 11 x 16128.
+    QTest::newRow("bmp whose header is cut short")
+        << int(SHEET_FILE)
+        << QByteArray::fromHex("424db60400000000000032280000000100000b0000c1010018000000")
+        << "sheet" << empty << "the file is cut short";
     // A GIF's logical screen and its frame are both held to the size limit.
     const QImage dot =
         filled_image(1, 1, {0, 255, 0, 255}).convertToFormat(QImage::Format_Indexed8);
