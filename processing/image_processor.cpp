@@ -50,6 +50,15 @@ constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
 
+// Fuzzing builds fit onto canvases a quarter the size each way: the same
+// code at a sixteenth of the work that every input costs whatever it holds,
+// so that the search spends its time in the decoders and the key.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int FUZZ_CANVAS_DIVISOR = 4;
+#else
+constexpr int FUZZ_CANVAS_DIVISOR = 1;
+#endif
+
 // Clean edges on a cell much larger than its stamp keys the cell shrunk by a
 // whole factor first (shrink_rgba8888_into), to no less than the size the
 // cell is fitted to, or CLEAN_CONTENT_OVERSAMPLE times that with
@@ -183,9 +192,12 @@ QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize 
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
-    : STAMP_WIDTH(STAMP_SIZE.width()), STAMP_HEIGHT(STAMP_SIZE.height()),
-      MAIN_WIDTH(MAIN_SIZE.width()), MAIN_HEIGHT(MAIN_SIZE.height()), TAB_WIDTH(TAB_SIZE.width()),
-      TAB_HEIGHT(TAB_SIZE.height()) {}
+    : STAMP_WIDTH(STAMP_SIZE.width() / FUZZ_CANVAS_DIVISOR),
+      STAMP_HEIGHT(STAMP_SIZE.height() / FUZZ_CANVAS_DIVISOR),
+      MAIN_WIDTH(MAIN_SIZE.width() / FUZZ_CANVAS_DIVISOR),
+      MAIN_HEIGHT(MAIN_SIZE.height() / FUZZ_CANVAS_DIVISOR),
+      TAB_WIDTH(TAB_SIZE.width() / FUZZ_CANVAS_DIVISOR),
+      TAB_HEIGHT(TAB_SIZE.height() / FUZZ_CANVAS_DIVISOR) {}
 
 QImage LineStampProcessor::remove_background(QImage img, RgbTriple target_color,
                                              int tolerance) const {
