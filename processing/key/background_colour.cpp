@@ -1,5 +1,7 @@
 #include "processing/key/background_colour.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -88,29 +90,36 @@ void BackgroundSampler::add(RgbTriple colour) {
 std::optional<RgbTriple> BackgroundSampler::dominant(double* share) const {
     if (samples_.empty())
         return std::nullopt;
-    std::vector<quint32> counts(BINS * BINS * BINS, 0);
-    for (const quint32 c : samples_)
-        ++counts[bin_index(channel(c, 0), channel(c, 1), channel(c, 2))];
-
+    // One table of counts a thread, zeroed once and zeroed again where it was
+    // used (a cell's ring fills a few hundred of its 32768 cubes), so that
+    // neither clearing it nor scanning it costs each call.
+    thread_local std::vector<quint32> counts(BINS * BINS * BINS, 0);
+    std::vector<int> occupied;
+    const auto clear = qScopeGuard([&] {
+        for (const int bin : occupied)
+            counts[size_t(bin)] = 0;
+    });
+    for (const quint32 c : samples_) {
+        const int bin = bin_index(channel(c, 0), channel(c, 1), channel(c, 2));
+        if (counts[size_t(bin)]++ == 0)
+            occupied.push_back(bin);
+    }
     // Only cubes that hold pixels can be the densest, so the neighbourhood
-    // sums are taken for those alone.
+    // sums are taken for those alone, in index order: the first of equal
+    // ones wins.
+    std::sort(occupied.begin(), occupied.end());
     qint64 best_score = -1;
     std::array<int, 3> best{};
-    for (int r = 0; r < BINS; ++r) {
-        for (int g = 0; g < BINS; ++g) {
-            for (int b = 0; b < BINS; ++b) {
-                if (counts[(r * BINS + g) * BINS + b] == 0)
-                    continue;
-                qint64 score = 0;
-                for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, BINS - 1); ++dr)
-                    for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, BINS - 1); ++dg)
-                        for (int db = std::max(b - 1, 0); db <= std::min(b + 1, BINS - 1); ++db)
-                            score += counts[(dr * BINS + dg) * BINS + db];
-                if (score > best_score) {
-                    best_score = score;
-                    best = {r, g, b};
-                }
-            }
+    for (const int bin : occupied) {
+        const int r = bin / (BINS * BINS), g = bin / BINS % BINS, b = bin % BINS;
+        qint64 score = 0;
+        for (int dr = std::max(r - 1, 0); dr <= std::min(r + 1, BINS - 1); ++dr)
+            for (int dg = std::max(g - 1, 0); dg <= std::min(g + 1, BINS - 1); ++dg)
+                for (int db = std::max(b - 1, 0); db <= std::min(b + 1, BINS - 1); ++db)
+                    score += counts[size_t((dr * BINS + dg) * BINS + db)];
+        if (score > best_score) {
+            best_score = score;
+            best = {r, g, b};
         }
     }
     const int half = (1 << BIN_SHIFT) / 2;
