@@ -283,8 +283,6 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
         if (const QSize size = fast_png_size(head); size.isValid())
             check_size(size, what, path);
     }
-    if (bmp_cut_short(device))
-        fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
     reader.setDevice(&device);
     // The orientation tag is applied by as_shown, after the colours are
     // converted: Qt's own turning drops the colour space.
@@ -297,6 +295,8 @@ QSize check_before_decoding(QIODevice& device, QImageReader& reader, const QStri
              ProcessorText::tr("its format is %1; PNG, JPEG, BMP, WebP and GIF images can be read")
                  .arg(QString::fromLatin1(reader.format().toUpper())));
     }
+    if (reader.format() == "bmp" && bmp_cut_short(device))
+        fail(what, path, ProcessorText::tr("the image is damaged (the file is cut short)"));
     check_gif(device, what, path);
     // A top-down BMP declares a negative height.
     const QSize declared = reader.size();
