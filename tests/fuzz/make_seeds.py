@@ -92,6 +92,19 @@ def late_damage_png(image):
             chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
+def core_header_bmp(image):
+    """The old 12-byte header: 16-bit sides, 24-bit rows bottom up."""
+    width, height = image.size
+    row_bytes = (width * 3 + 3) // 4 * 4
+    rows = b""
+    for y in reversed(range(height)):
+        row = b"".join(bytes(image.getpixel((x, y))[::-1]) for x in range(width))
+        rows += row + bytes(row_bytes - len(row))
+    header = struct.pack("<IHHHH", 12, width, height, 1, 24)
+    start = 14 + len(header)
+    return b"BM" + struct.pack("<IHHI", start + len(rows), 0, 0, start) + header + rows
+
+
 def sheets():
     # First byte: rows - 1 in bits 0-1, columns - 1 in bits 2-3, bit 4 set for
     # no key colour, bit 5 set for clean edges, bit 6 set for the key colour
@@ -142,6 +155,10 @@ def sheets():
     gif[6:10] = struct.pack("<HH", 12, 8)  # a logical screen smaller than the frame
     yield "gif-frame-outside-screen", two_by_two + bytes(gif)
     yield "gif-cut-short", two_by_two + encoded(sheet("RGB").convert("P"), "GIF")[:-40]
+    bmp = bytearray(encoded(sheet("RGB"), "BMP"))
+    bmp[22:26] = struct.pack("<i", -16)  # rows stored top down
+    yield "bmp-top-down", two_by_two + bytes(bmp)
+    yield "bmp-core-header", two_by_two + core_header_bmp(sheet("RGB"))
 
 
 HISTORY_FILES = {
