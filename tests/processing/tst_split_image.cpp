@@ -527,6 +527,9 @@ void SplitImageTest::failures_data() {
         << int(SHEET_FILE) << truncated(rle_bmp, 0.5) << "sheet" << empty << "";
     QTest::newRow("bmp cut short")
         << int(SHEET_FILE) << truncated(bmp, 0.5) << "sheet" << empty << "";
+    QTest::newRow("bmp with the old 12-byte header cut short")
+        << int(SHEET_FILE) << truncated(make_core_header_bmp(noise_image(300, 200, 8, false)), 0.5)
+        << "sheet" << empty << "the file is cut short";
     QTest::newRow("png claiming 20000 x 20000")
         << int(SHEET_FILE) << make_png(20000, 20000, 8, 6, {}) << "sheet" << empty << "20000";
     QTest::newRow("png claiming 16385 x 16384")

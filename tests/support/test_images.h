@@ -485,6 +485,31 @@ inline QByteArray make_bmp_rle8(int w, int h, const QList<QRgb>& palette,
     return bmp + data;
 }
 
+// `image` as a 24-bit BMP with the old 12-byte header (16-bit sides), rows
+// bottom up.
+inline QByteArray make_core_header_bmp(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int row_bytes = (rgb.width() * 3 + 3) / 4 * 4;
+    QByteArray rows;
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, p += 3)
+            rows.append(char(p[2])).append(char(p[1])).append(char(p[0]));
+        rows.append(QByteArray(row_bytes - rgb.width() * 3, '\0'));
+    }
+    constexpr int START = 14 + 12;
+    QByteArray bmp("BM");
+    append_le(bmp, quint32(START + rows.size()), 4);
+    append_le(bmp, 0, 4);
+    append_le(bmp, START, 4);
+    append_le(bmp, 12, 4);
+    append_le(bmp, quint32(rgb.width()), 2);
+    append_le(bmp, quint32(rgb.height()), 2);
+    append_le(bmp, 1, 2);
+    append_le(bmp, 24, 2);
+    return bmp + rows;
+}
+
 // A 24-bit BMP header that declares w x h but carries only a few bytes.
 inline QByteArray make_bmp_header_only(quint32 w, quint32 h) {
     QByteArray bmp("BM");

@@ -343,6 +343,8 @@ void BackgroundDecodingTest::sheet_formats_data() {
         << "sheet.png" << rle8_bmp(design) << QImage::Format_Indexed8;
     QTest::newRow("bmp 32 bit with alpha")
         << "sheet.png" << make_bmp32_with_alpha(design) << QImage::Format_ARGB32;
+    QTest::newRow("bmp 24 bit with the old 12-byte header")
+        << "sheet.png" << make_core_header_bmp(design) << QImage::Format_RGB32;
     // WebP and GIF, which generators and chat apps hand out, named as PNG.
     QTest::newRow("webp lossless")
         << "sheet.png" << encode_with_qt(design.convertToFormat(QImage::Format_ARGB32), "webp", 100)
