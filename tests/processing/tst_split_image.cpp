@@ -11,7 +11,6 @@
 #include <QColorSpace>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <optional>
@@ -553,10 +552,10 @@ void SplitImageTest::failures_data() {
         << int(SHEET_FILE) << make_bmp_header_only(16001, 16) << "sheet" << empty << "";
     // A top-down BMP declares a negative height, which hides its size from
     // Qt's reader.
-    QByteArray top_down = encode_with_qt(filled_image(16001, 16, {0, 255, 0, 255}), "bmp");
-    qToLittleEndian<qint32>(-16, top_down.data() + 22);
     QTest::newRow("top-down bmp of 16001 x 16")
-        << int(SHEET_FILE) << top_down << "sheet" << empty << "16001 x 16 pixels, one side";
+        << int(SHEET_FILE)
+        << as_top_down_bmp(encode_with_qt(filled_image(16001, 16, {0, 255, 0, 255}), "bmp"))
+        << "sheet" << empty << "16001 x 16 pixels, one side";
     // Found by fuzzing: Qt's reader takes this as a picture of 11 x 16128.
     QTest::newRow("bmp whose header is cut short")
         << int(SHEET_FILE)
