@@ -948,6 +948,8 @@ private:
         coordinates_.of(i, x, y);
         const float colour_step = COLOUR_STEP_BASE + STEP_NOISE * field_->colour_noise() *
                                                          std::sqrt(2.0f / float(STEP_REACH));
+        const float rising = std::max(MIN_RISE, 2.0f * t_.sigma);
+        std::optional<bool> adds_light; // adds_light_to_key(i), once asked
         const auto across = [&](int dx, int dy) {
             float before = 0.0f, after = 0.0f;
             float before_rgb[3] = {0, 0, 0}, after_rgb[3] = {0, 0, 0};
@@ -1000,6 +1002,23 @@ private:
                                      (before_rgb[0] + before_rgb[1] + before_rgb[2]) / float(nb)
                                  ? 1
                                  : -1;
+            // A soft region of light added to the key (a glow's halo) grows
+            // on up to where its step is steepest, when a light stands
+            // beyond it, rather than stopping short of it where the window
+            // first sees the rise ahead: the pixels before the bright line
+            // at a glow's middle are the halo, not paint, and left as paint
+            // they keep the key's colour. A region darkening the key, one
+            // already at the steepest point or past it, and one rising to
+            // paint darker than the key in some channel (a leaf over a
+            // dull key, its edge smeared by JPEG) meet the edge as before.
+            const float behind = (side > 0 ? before / float(nb) : after / float(na));
+            if (!rim && opacity(size_t(i)) - behind > rising) {
+                if (!adds_light)
+                    adds_light = adds_light_to_key(i);
+                if (*adds_light && steepest_ahead(x, y, dx, dy, in_opacity, side) &&
+                    light_ahead(x, y, dx, dy, side))
+                    return false;
+            }
             float near_o = 0.0f, far_o = 0.0f, near_rgb[3] = {0, 0, 0}, far_rgb[3] = {0, 0, 0};
             int nn = 0, nf = 0;
             for (int k = 1; k <= 2 * STEP_REACH; ++k) {
@@ -1024,6 +1043,70 @@ private:
             return (rim || !shadow_over_key(far)) && !(glass && glass_over_key(far));
         };
         return across(1, 0) || across(0, 1) || across(1, 1) || across(1, -1);
+    }
+
+    // Whether pixel `i` holds light added to the key: a channel above the key
+    // field's by more than the background's colour reaches.
+    bool adds_light_to_key(int i) const {
+        int x, y;
+        coordinates_.of(i, x, y);
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(size_t(i));
+        for (int c = 0; c < 3; ++c) {
+            if (float(p[c]) > k[c] + colour_reach_)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a pixel within 2 STEP_REACH of (x, y) towards side `side` along
+    // (dx, dy) is a light: no channel darker than the key field's beyond
+    // what the background's colour reaches. A glow's middle is; paint
+    // that darkens any channel of the key is not, whatever else it adds.
+    bool light_ahead(int x, int y, int dx, int dy, int side) const {
+        float k[4];
+        field_->at(x, y, k);
+        for (int step = 1; step <= 2 * STEP_REACH; ++step) {
+            const int ax = x + side * step * dx, ay = y + side * step * dy;
+            if (ax < 0 || ay < 0 || ax >= w_ || ay >= h_)
+                break;
+            const uchar* p = pixel(size_t(ay) * w_ + ax);
+            if (float(p[0]) >= k[0] - colour_reach_ && float(p[1]) >= k[1] - colour_reach_ &&
+                float(p[2]) >= k[2] - colour_reach_)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the steepest rise towards side `side` of (x, y) along (dx, dy),
+    // among the steps between neighbours within STEP_REACH pixels either way,
+    // lies further towards that side than the two steps at (x, y) itself: the
+    // edge stands ahead, where the rise is steepest. Rises in opacity, or in
+    // the sum of the channels.
+    bool steepest_ahead(int x, int y, int dx, int dy, bool in_opacity, int side) const {
+        const auto value = [&](size_t i) {
+            if (in_opacity)
+                return opacity(i);
+            const uchar* p = pixel(i);
+            return float(p[0] + p[1] + p[2]);
+        };
+        float best = -1e9f;
+        int best_k = 0;
+        for (int k = -STEP_REACH; k < STEP_REACH; ++k) {
+            const int ax = x + k * dx, ay = y + k * dy, bx = ax + dx, by = ay + dy;
+            if (ax < 0 || ay < 0 || ax >= w_ || ay >= h_ || bx < 0 || by < 0 || bx >= w_ ||
+                by >= h_)
+                continue;
+            const float change =
+                float(side) * (value(size_t(by) * w_ + bx) - value(size_t(ay) * w_ + ax));
+            if (change > best) {
+                best = change;
+                best_k = k;
+            }
+        }
+        // The step from x + k to x + k + 1; those at -1 and 0 touch (x, y).
+        return side > 0 ? best_k >= 1 : best_k <= -2;
     }
 
     // Whether pixel (x, y) lies where the colour jumps from the background

@@ -75,6 +75,7 @@ private slots:
     void keeps_paint_reached_through_a_pinch();
     void coloured_glow_leaves_no_key_colour_data();
     void coloured_glow_leaves_no_key_colour();
+    void glowing_rings_keep_their_own_colour();
     void keeps_flat_fills_that_hold_the_key_data();
     void keeps_flat_fills_that_hold_the_key();
     void keeps_light_paint_with_a_glint_data();
@@ -656,6 +657,44 @@ void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
         [&](const uchar* p) {
             return p[3] < 16 || p[1] - std::max(p[0], p[2]) <= std::max(own, 0) + 24;
         });
+    QVERIFY2(green.isEmpty(), green.constData());
+}
+
+// Glowing rings (a signal icon's) over pure green: a bright line three
+// pixels wide, a cyan halo fading from it over a few pixels either side. The
+// halo rises all the way to the line, so the soft region grows up to it, and
+// nothing of the rings is kept as the key-tinted colour it shows over green:
+// over dark grey, no green line or specks along them.
+void CleanMatteTest::glowing_rings_keep_their_own_colour() {
+    constexpr int SIZE = 160;
+    const RgbTriple halo{0, 190, 236};
+    const RgbTriple line{254, 255, 255};
+    QImage cell = compose(
+        SIZE, SIZE, flat(PURE_GREEN),
+        [&](int x, int y) {
+            // Arcs of rings round a point below the cell: a line three pixels
+            // wide, the halo fading from it over a few pixels either side.
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - 1.5 * SIZE);
+            double r = 1e9;
+            for (const double radius : {100.0, 125.0, 150.0})
+                r = std::min(r, std::abs(d - radius));
+            const double taper = std::clamp((y - 20) / 20.0, 0.0, 1.0);
+            const double halo_a = taper * 0.33 * std::exp(-r * r / (2 * 3.1 * 3.1));
+            const double line_a = taper * std::clamp(2.0 - r, 0.0, 1.0);
+            const double a = line_a + halo_a * (1 - line_a);
+            if (a <= 0)
+                return ArtPixel{};
+            const auto mix = [&](int l, int h) {
+                return int(std::lround((l * line_a + h * halo_a * (1 - line_a)) / a));
+            };
+            return ArtPixel{{mix(line.r, halo.r), mix(line.g, halo.g), mix(line.b, halo.b)}, a};
+        },
+        0);
+    clean_key(cell, PURE_GREEN);
+    // Greenness, G - max(R, B), of what shows: the rings' own is at most 0.
+    const QByteArray green = first_failure(
+        cell, [](int, int) { return true; },
+        [&](const uchar* p) { return p[3] < 128 || p[1] - std::max(p[0], p[2]) <= 24; });
     QVERIFY2(green.isEmpty(), green.constData());
 }
 
