@@ -1218,7 +1218,7 @@ private:
     // Pixels of the drawing within EDGE_REACH of the background or a soft
     // region: the anti-aliased edge.
     void find_edges() {
-        find_partial_edges();
+        find_partial_edges(false);
         // alpha_ is not filled yet and serves as scratch here.
         std::vector<uchar>& near_row = alpha_;
         near_row.resize(n_);
@@ -1255,12 +1255,18 @@ private:
                     s[x] = EDGE;
             }
         }
+        find_partial_edges(true);
     }
 
     // Partly keyed pixels of the drawing joined to the background or a soft
     // region through other partly keyed ones, up to EDGE_DEPTH pixels in: the
     // steep inner part of a drop shadow, an edge blurred over several pixels.
-    void find_partial_edges() {
+    // With `from_light_rims`, joined instead to an edge pixel that adds light
+    // to the key, on a step up to more opaque drawing: a glow's halo that
+    // noise kept from growing as a soft region is edge, and the line at its
+    // middle is anti-aliased against it; left as drawing, those pixels keep
+    // the key's colour.
+    void find_partial_edges(bool from_light_rims) {
         const float opaque = 1.0f - t_.fg;
         const float rise = std::max(MIN_RISE, 2.0f * t_.sigma);
         std::vector<int>& frontier = buffers_.frontier;
@@ -1269,10 +1275,12 @@ private:
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
-                if (state_[i] != BACKGROUND && state_[i] != SOFT)
+                if (from_light_rims ? state_[i] != EDGE
+                                    : state_[i] != BACKGROUND && state_[i] != SOFT)
                     continue;
-                if ((x > 0 && state_[i - 1] == ART) || (x + 1 < w_ && state_[i + 1] == ART) ||
-                    (y > 0 && state_[i - w_] == ART) || (y + 1 < h_ && state_[i + w_] == ART))
+                if (((x > 0 && state_[i - 1] == ART) || (x + 1 < w_ && state_[i + 1] == ART) ||
+                     (y > 0 && state_[i - w_] == ART) || (y + 1 < h_ && state_[i + w_] == ART)) &&
+                    (!from_light_rims || adds_light_to_key(int(i))))
                     frontier.push_back(int(i));
             }
         }
@@ -1288,7 +1296,8 @@ private:
                     // Only while opacity keeps rising: where it levels off,
                     // the drawing itself begins (green art, for one).
                     if (j >= 0 && state_[size_t(j)] == ART && !kept(size_t(j)) &&
-                        opacity(size_t(j)) < opaque && opacity(size_t(j)) > from + rise) {
+                        opacity(size_t(j)) < opaque && opacity(size_t(j)) > from + rise &&
+                        (!from_light_rims || rises_beyond(j, from, rise))) {
                         state_[size_t(j)] = EDGE;
                         next.push_back(j);
                     }
@@ -1296,6 +1305,24 @@ private:
             }
             frontier.swap(next);
         }
+    }
+
+    // Whether pixel `j`, reached from a pixel of opacity `from`, lies on a
+    // step: a neighbour of the drawing is more opaque by `rise`, and by a
+    // step's height than `from`. Inside flat paint that holds key (green art)
+    // nothing rises so.
+    bool rises_beyond(int j, float from, float rise) const {
+        int x, y;
+        coordinates_.of(j, x, y);
+        const float own = opacity(size_t(j));
+        const int around[4] = {x > 0 ? j - 1 : -1, x + 1 < w_ ? j + 1 : -1, y > 0 ? j - w_ : -1,
+                               y + 1 < h_ ? j + w_ : -1};
+        for (const int k : around) {
+            if (k >= 0 && state_[size_t(k)] == ART && opacity(size_t(k)) > own + rise &&
+                opacity(size_t(k)) - from > t_.step)
+                return true;
+        }
+        return false;
     }
 
     // An edge pixel's alpha. Where the edge is sharp, the art just inside it

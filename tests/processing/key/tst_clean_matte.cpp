@@ -75,6 +75,7 @@ private slots:
     void keeps_paint_reached_through_a_pinch();
     void coloured_glow_leaves_no_key_colour_data();
     void coloured_glow_leaves_no_key_colour();
+    void glowing_rings_keep_their_own_colour_data();
     void glowing_rings_keep_their_own_colour();
     void keeps_flat_fills_that_hold_the_key_data();
     void keeps_flat_fills_that_hold_the_key();
@@ -662,10 +663,19 @@ void CleanMatteTest::coloured_glow_leaves_no_key_colour() {
 
 // Glowing rings (a signal icon's) over pure green: a bright line three
 // pixels wide, a cyan halo fading from it over a few pixels either side. The
-// halo rises all the way to the line, so the soft region grows up to it, and
+// halo rises all the way to the line, so the soft region grows up to it (or,
+// where noise stops it short, the halo is the line's anti-aliased rim), and
 // nothing of the rings is kept as the key-tinted colour it shows over green:
 // over dark grey, no green line or specks along them.
+void CleanMatteTest::glowing_rings_keep_their_own_colour_data() {
+    QTest::addColumn<int>("noise");
+    QTest::newRow("no noise") << 0;
+    QTest::newRow("faint noise") << 1;
+    QTest::newRow("noise") << 3;
+}
+
 void CleanMatteTest::glowing_rings_keep_their_own_colour() {
+    QFETCH(int, noise);
     constexpr int SIZE = 160;
     const RgbTriple halo{0, 190, 236};
     const RgbTriple line{254, 255, 255};
@@ -689,7 +699,7 @@ void CleanMatteTest::glowing_rings_keep_their_own_colour() {
             };
             return ArtPixel{{mix(line.r, halo.r), mix(line.g, halo.g), mix(line.b, halo.b)}, a};
         },
-        0);
+        noise);
     clean_key(cell, PURE_GREEN);
     // Greenness, G - max(R, B), of what shows: the rings' own is at most 0.
     const QByteArray green = first_failure(
