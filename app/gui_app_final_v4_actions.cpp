@@ -188,14 +188,15 @@ RunNotes LineStampApp::cut_sheet(const StampJob& job, KeyingReport& report) {
                     crossed = crossed_borders(
                         sheet, estimate_key_colour(sheet, job.grid).value_or(*job.key), job.grid);
             };
-            QImage sheet;
+            SheetSample sample;
             if (std::optional<QStringList> cut =
-                    processor->split_while_arriving(job, &report, sheet)) {
+                    processor->split_while_arriving(job, &report, sample)) {
                 stamps = std::move(*cut);
-                find_crossed(sheet);
+                if (job.cells == CellMode::Grid)
+                    crossed = sample.crossed_borders(sample.key_colour().value_or(*job.key));
                 return;
             }
-            sheet = processor->read_sheet(job.sheet);
+            QImage sheet = processor->read_sheet(job.sheet);
             find_crossed(sheet);
             stamps = processor->split_sheet(std::move(sheet), job, &report);
         },

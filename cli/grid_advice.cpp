@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 QString grid_text(Grid grid) {
@@ -22,18 +24,13 @@ QString crossing_warning(const QString& sheet_path, const QList<QPair<int, int>>
         .arg(sheet_path, pairs.join(QStringLiteral(", ")));
 }
 
-} // namespace
-
-GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoice choice,
-                       CellMode cells) {
+// advise_grid once the background and the drawing profile are known;
+// `crossed` tells of the drawings over the given grid's borders.
+GridAdvice advise(const QString& sheet_path, GridChoice choice, CellMode cells,
+                  const DrawingProfile& profile,
+                  const std::function<QList<QPair<int, int>>()>& crossed) {
     const Grid given = choice.grid;
     GridAdvice advice{given, {}, {}};
-    // The background as it came out, from the border (and, for a given grid,
-    // the gutters where it should be); a sheet whose border is all
-    // transparent has its drawings told apart by alpha alone.
-    const RgbTriple background = estimate_key_colour(sheet, choice.automatic ? Grid{1, 1} : given)
-                                     .value_or(RgbTriple{0, 255, 0});
-    const DrawingProfile profile = drawing_profile(sheet, background);
     if (choice.automatic) {
         const Grid found = find_grid(profile);
         advice.grid = found;
@@ -58,10 +55,39 @@ GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoic
     // Drawings over the borders are moved whole with --cells objects, which
     // tells of those it could not move itself.
     if (cells == CellMode::Grid) {
-        if (const auto crossed = crossed_borders(sheet, background, given); !crossed.isEmpty())
-            advice.warning = crossing_warning(sheet_path, crossed);
+        if (const auto over = crossed(); !over.isEmpty())
+            advice.warning = crossing_warning(sheet_path, over);
     }
     return advice;
+}
+
+// The background as it came out, from the border (and, for a given grid, the
+// gutters where it should be); a sheet whose border is all transparent has
+// its drawings told apart by alpha alone.
+RgbTriple layout_background(std::optional<RgbTriple> found) {
+    return found.value_or(RgbTriple{0, 255, 0});
+}
+
+} // namespace
+
+GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoice choice,
+                       CellMode cells) {
+    const RgbTriple background =
+        layout_background(estimate_key_colour(sheet, choice.automatic ? Grid{1, 1} : choice.grid));
+    return advise(sheet_path, choice, cells, drawing_profile(sheet, background),
+                  [&] { return crossed_borders(sheet, background, choice.grid); });
+}
+
+std::optional<GridAdvice> advise_grid(const QString& sheet_path, const SheetSample& sample,
+                                      GridChoice choice, CellMode cells) {
+    if (choice.automatic || choice.grid != sample.grid())
+        return std::nullopt;
+    const RgbTriple background = layout_background(sample.key_colour());
+    const std::optional<DrawingProfile> profile = sample.profile(background);
+    if (!profile)
+        return std::nullopt;
+    return advise(sheet_path, choice, cells, *profile,
+                  [&] { return sample.crossed_borders(background); });
 }
 
 QString objects_warning(const QString& sheet_path, const KeyingReport& report, bool keyed) {

@@ -2,9 +2,12 @@
 
 #include "cli_options.h"
 #include "processing/layout/grid_finder.h"
+#include "processing/layout/sheet_sample.h"
 
 #include <QImage>
 #include <QString>
+
+#include <optional>
 
 // What the sheet's layout says of the grid it is cut into.
 struct GridAdvice {
@@ -19,6 +22,12 @@ struct GridAdvice {
 // cells.
 GridAdvice advise_grid(const QString& sheet_path, const QImage& sheet, GridChoice choice,
                        CellMode cells = CellMode::Grid);
+
+// The same for a given grid from what was kept of the sheet while it was cut
+// into that grid; none when that does not tell it exactly, and the whole
+// sheet must be read for it.
+std::optional<GridAdvice> advise_grid(const QString& sheet_path, const SheetSample& sample,
+                                      GridChoice choice, CellMode cells = CellMode::Grid);
 
 // With --cells objects: a warning naming the cells of the drawings that
 // could not be moved whole into one cell and stay cut at the borders, or

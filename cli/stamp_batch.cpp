@@ -113,20 +113,31 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
 
 // Cuts a sheet while its rows still decode, when nothing has to be read from
 // the whole sheet first (a grid given, not found; a key given, not read from
-// the border). The layout is read once the sheet has arrived, for its
-// warning. False, having written nothing, when the sheet must be decoded whole
+// the border). The layout is read from what was kept of the sheet as it
+// passed, for its warning. False, having written nothing, when the sheet must be decoded whole
 // first.
 bool cut_while_arriving(const LineStampProcessor& processor, const CliOptions& options,
                         const GridChoice& choice, const StampJob& job, KeyingReport& report,
                         QStringList& stamps, QString& layout_warning) {
     if (choice.automatic || options.key_from_border)
         return false;
-    QImage decoded;
-    std::optional<QStringList> cut = processor.split_while_arriving(job, &report, decoded);
+    SheetSample sample;
+    std::optional<QStringList> cut = processor.split_while_arriving(job, &report, sample);
     if (!cut)
         return false;
     stamps = std::move(*cut);
-    layout_warning = advise_grid(job.sheet, decoded, choice, options.cells).warning;
+    if (const auto advice = advise_grid(job.sheet, sample, choice, options.cells)) {
+        layout_warning = advice->warning;
+        return true;
+    }
+    // Rarely (a border that is not the background, much colour close to it)
+    // what was kept does not tell; the layout is only advice, and a sheet
+    // that cannot be read again now gets none.
+    try {
+        layout_warning =
+            advise_grid(job.sheet, processor.read_sheet(job.sheet), choice, options.cells).warning;
+    } catch (const StampError&) {
+    }
     return true;
 }
 

@@ -19,9 +19,11 @@
 #include "processing/objects/object_cells.h"
 
 #include <QColor>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,12 @@ struct MadeStamp {
 constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
+// How far a sheet still arriving may decode past the rows still to be cut,
+// when that is more than a row of cells: enough that a small sheet decodes
+// freely while its cells are made, little next to the fixed part of the
+// memory budget. A large sheet decodes a row of cells ahead, and holds no
+// more of itself than that.
+constexpr qint64 DECODE_AHEAD_BYTES = 16 << 20;
 
 // Fuzzing builds fit onto canvases a quarter the size each way: the same
 // code at a sixteenth of the work that every input costs whatever it holds,
@@ -189,6 +197,41 @@ QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize 
     return keyed;
 }
 
+// Gives the rows of a sheet still arriving back as its cells are cut: each
+// row of cells once every cell of it that the run makes has been cut (the
+// cells are copied out of the sheet before they are worked on), and every
+// row below the last of them with it.
+class RowsGivenBack {
+public:
+    RowsGivenBack(ArrivingSheet& sheet, int cells, int cols, int cell_h)
+        : sheet_(sheet), cols_(cols), cell_h_(cell_h) {
+        for (int first = 0; first < cells; first += cols)
+            left_.push_back(std::min(cols, cells - first));
+        if (left_.empty())
+            sheet_.give_back_rows(sheet_.size().height());
+    }
+
+    void cell_cut(int index) {
+        std::lock_guard lock(mutex_);
+        --left_[size_t(index / cols_)];
+        const size_t before = done_;
+        while (done_ < left_.size() && left_[done_] == 0)
+            ++done_;
+        if (done_ == before)
+            return;
+        sheet_.give_back_rows(done_ == left_.size() ? sheet_.size().height()
+                                                    : int(done_) * cell_h_);
+    }
+
+private:
+    ArrivingSheet& sheet_;
+    const int cols_;
+    const int cell_h_;
+    std::mutex mutex_;
+    std::vector<int> left_; // cells still to cut in each row of cells
+    size_t done_ = 0;       // rows of cells all cut, from the top
+};
+
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
@@ -267,31 +310,41 @@ LineStampProcessor::open_arriving_sheet(const QString& image_path) const {
 }
 
 QStringList LineStampProcessor::split_sheet(ArrivingSheet& sheet, const StampJob& job,
-                                            KeyingReport* report) const {
+                                            KeyingReport* report, SheetSample* sample) const {
     ensure_package_folder(job.package_folder);
+    SheetSample look(sheet.size(), job.grid);
+    QStringList written;
     // Following drawings keys the whole sheet in place, and a one-cell grid
     // converts the sheet itself: both need it whole and their own.
     if (job.cells == CellMode::Objects || job.grid.rows * job.grid.cols == 1) {
         QImage whole = sheet.take_picture();
         if (whole.isNull())
             throw SheetArrivalFailed();
-        return split_decoded(std::move(whole), job, report);
+        look.add_rows(0, whole.height(), whole.constBits(), whole.bytesPerLine());
+        written = split_decoded(std::move(whole), job, report);
+    } else {
+        sheet.watch_rows([&look](int first, int count, const uchar* bits, qsizetype stride) {
+            look.add_rows(first, count, bits, stride);
+        });
+        const auto unwatch = qScopeGuard([&sheet] { sheet.watch_rows({}); });
+        const Arrival arrival{sheet, look};
+        written = split_decoded(sheet.picture(), job, report, &arrival);
     }
-    return split_decoded(sheet.picture(), job, report, &sheet);
+    if (sample)
+        *sample = std::move(look);
+    return written;
 }
 
 std::optional<QStringList> LineStampProcessor::split_while_arriving(const StampJob& job,
                                                                     KeyingReport* report,
-                                                                    QImage& decoded) const {
+                                                                    SheetSample& sample) const {
     if (job.cells == CellMode::Objects || job.grid.rows * job.grid.cols <= 1)
         return std::nullopt;
     const std::unique_ptr<ArrivingSheet> arriving = open_arriving_sheet(job.sheet);
     if (!arriving)
         return std::nullopt;
     try {
-        QStringList stamps = split_sheet(*arriving, job, report);
-        decoded = arriving->picture();
-        return stamps;
+        return split_sheet(*arriving, job, report, &sample);
     } catch (const SheetArrivalFailed&) {
         return std::nullopt;
     }
@@ -308,8 +361,7 @@ void LineStampProcessor::write_main_and_tab(const QString& main_source, const QS
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
-                                              KeyingReport* report,
-                                              const ArrivingSheet* arriving) const {
+                                              KeyingReport* report, const Arrival* arrival) const {
     const QString& image_path = job.sheet;
     const QString& output_dir = job.package_folder;
     const int rows = job.grid.rows, cols = job.grid.cols;
@@ -343,6 +395,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         *report = KeyingReport();
     // Rows of a sheet still arriving are waited for before they are read, and
     // every row before anything is written.
+    ArrivingSheet* const arriving = arrival ? &arrival->sheet : nullptr;
     const auto rows_arrived = [&](int end) {
         if (arriving && !arriving->wait_for_rows(end))
             throw SheetArrivalFailed();
@@ -384,6 +437,16 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         }
     }
 
+    // The decoding runs at most a row of cells (or DECODE_AHEAD_BYTES of
+    // rows) ahead of the rows still to be cut, which is all the sheet then
+    // holds at once.
+    std::optional<RowsGivenBack> given_back;
+    if (arriving) {
+        given_back.emplace(*arriving, cells, cols, cell_h);
+        const qsizetype row_bytes = std::max<qsizetype>(sheet.bytesPerLine(), 1);
+        arriving->decode_ahead(int(std::max<qint64>(cell_h, DECODE_AHEAD_BYTES / row_bytes)));
+    }
+
     const auto make = [&](int index, int worker) {
         const QRect cell_rect((index % cols) * cell_w, (index / cols) * cell_h, cell_w, cell_h);
         rows_arrived(cell_rect.bottom() + 1);
@@ -396,13 +459,22 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
             made.border = keyed_cells[index].border;
             made.inside_cleared = keyed_cells[index].inside_cleared;
         } else {
-            // A one-cell grid converts the sheet itself rather than a copy of it.
-            if (shrink > 1)
-                shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell);
-            else if (cell_rect == sheet.rect() && cells == 1 && !arriving)
-                space.cell = to_rgba8888(std::move(sheet));
-            else
-                cut_rgba8888_into(sheet, cell_rect, space.cell);
+            {
+                // Counted as cut even when cutting failed: the rows below must
+                // still arrive for the workers waiting on them.
+                const auto counted = qScopeGuard([&] {
+                    if (given_back)
+                        given_back->cell_cut(index);
+                });
+                // A one-cell grid converts the sheet itself rather than a copy
+                // of it.
+                if (shrink > 1)
+                    shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell);
+                else if (cell_rect == sheet.rect() && cells == 1 && !arriving)
+                    space.cell = to_rgba8888(std::move(sheet));
+                else
+                    cut_rgba8888_into(sheet, cell_rect, space.cell);
+            }
             // QImage reports a failed allocation as a null image, which would
             // otherwise become an empty stamp.
             if (space.cell.isNull())
@@ -415,9 +487,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         return made;
     };
     QStringList written;
-    const auto use = [&](int, MadeStamp&& made) {
-        if (written.isEmpty())
-            all_arrived();
+    const auto write = [&](MadeStamp&& made) {
         const QString path =
             join_path(output_dir, stamp_file_name(place.first_number + int(written.size())));
         write_png_file(made.png, path);
@@ -428,10 +498,29 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                 report->insides_cleared.append(place.first_number + int(written.size()) - 1);
         }
     };
+    // Stamps made before the whole sheet has arrived wait here, unwritten:
+    // the sheet's last rows may still turn out damaged.
+    std::vector<MadeStamp> waiting;
+    const auto write_waiting = [&] {
+        for (MadeStamp& made : waiting)
+            write(std::move(made));
+        waiting.clear();
+    };
+    const auto use = [&](int, MadeStamp&& made) {
+        if (arriving && !arriving->arrived_whole()) {
+            waiting.push_back(std::move(made));
+            return;
+        }
+        write_waiting();
+        write(std::move(made));
+    };
     run_in_order<MadeStamp>(cells, threads, make, use);
     all_arrived();
-    if (report)
-        report->border_colour = estimate_key_colour(sheet, job.grid);
+    write_waiting();
+    if (report) {
+        report->border_colour =
+            arrival ? arrival->sample.key_colour() : estimate_key_colour(sheet, job.grid);
+    }
     if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= written.size() &&
         job.tab_stamp >= 1 && job.tab_stamp <= written.size())
         write_main_and_tab(written[job.main_stamp - 1], written[job.tab_stamp - 1], output_dir,

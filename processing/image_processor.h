@@ -9,6 +9,7 @@
 #include "processing/base/rgb_triple.h"
 #include "processing/base/stamp_job.h"
 #include "processing/codec/arriving_sheet.h"
+#include "processing/layout/sheet_sample.h"
 
 #include <memory>
 #include <optional>
@@ -120,19 +121,21 @@ public:
     // has arrived intact, so that the files are those split_sheet writes.
     // Throws SheetArrivalFailed, having written nothing, when the rows stop
     // arriving. A run that needs the whole sheet at once (following drawings,
-    // a one-cell grid) takes the picture from `sheet`; any other leaves it
-    // there, whole, for the caller to look at.
+    // a one-cell grid) takes the picture from `sheet`; any other gives back
+    // the rows of its cells once they are cut, so that memory grows with a
+    // row of cells rather than the sheet. With a `sample`, also keeps what
+    // the layout reading needs of the sheet there.
     QStringList split_sheet(ArrivingSheet& sheet, const StampJob& job,
-                            KeyingReport* report = nullptr) const;
+                            KeyingReport* report = nullptr, SheetSample* sample = nullptr) const;
 
     // The run `job` describes, its sheet cut while it arrives where nothing of
     // it has to be seen whole first: a PNG cut into more than one cell of a
-    // grid. `decoded` then holds the whole sheet, for the caller to look at
-    // afterwards. Empty, having written nothing, when read_sheet must decode
-    // the sheet whole first: another format, following drawings, one cell, or
-    // rows that stopped arriving (the whole decode then says what is wrong).
+    // grid. `sample` then holds what the layout reading needs of the sheet.
+    // Empty, having written nothing, when read_sheet must decode the sheet
+    // whole first: another format, following drawings, one cell, or rows that
+    // stopped arriving (the whole decode then says what is wrong).
     std::optional<QStringList> split_while_arriving(const StampJob& job, KeyingReport* report,
-                                                    QImage& decoded) const;
+                                                    SheetSample& sample) const;
 
     // main.png made from the stamp file `main_source` and tab.png from
     // `tab_source`, into `output_dir`, placed as `fit` says.
@@ -140,10 +143,17 @@ public:
                             const QString& output_dir, FitMode fit = FitMode::Cell) const;
 
 private:
-    // split_sheet once the package folder exists; with `arriving`, `sheet`
-    // shares its picture, whose rows are waited for before they are read.
+    // A sheet still arriving, and what is kept of it as its rows pass.
+    struct Arrival {
+        ArrivingSheet& sheet;
+        const SheetSample& sample;
+    };
+
+    // split_sheet once the package folder exists; with an `arrival`, `sheet`
+    // shares its picture, whose rows are waited for before they are read and
+    // given back once cut.
     QStringList split_decoded(QImage sheet, const StampJob& job, KeyingReport* report,
-                              const ArrivingSheet* arriving = nullptr) const;
+                              const Arrival* arrival = nullptr) const;
 
     // fit_to_size or fit_content_to_size, as `fit` says.
     QImage fit_as(FitMode fit, QImage img, int target_w, int target_h) const;

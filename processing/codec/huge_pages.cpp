@@ -5,6 +5,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -35,4 +36,18 @@ void* allocate_huge(size_t size) {
         return block;
     }
     return std::malloc(size);
+}
+
+void give_back_pages(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + size) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)size;
+#endif
 }

@@ -444,18 +444,21 @@ void check_image_file(const QString& path, const QString& what) {
 }
 
 std::unique_ptr<ArrivingSheet> open_arriving_png(const QString& path, const QString& what) {
-    QFile file(path);
-    open_image_file(file, what);
-    if (file.isSequential())
+    auto file = std::make_unique<QFile>(path);
+    open_image_file(*file, what);
+    if (file->isSequential())
         return nullptr;
     try {
         QSize size;
-        QByteArray bytes = fast_png_bytes(file, what, path, size);
+        QByteArray bytes = fast_png_bytes(*file, what, path, size);
         if (bytes.isEmpty())
             return nullptr;
         auto rows = std::make_unique<PngRowStream>(std::move(bytes));
         if (!rows->valid())
             return nullptr;
+        // Checked whole, then read again as it decodes: the file need not
+        // stay in memory beside the rows.
+        rows->read_data_from(std::move(file));
         QImage picture;
         try {
             picture = allocate_picture(size, rows->has_alpha() ? QImage::Format_RGBA8888

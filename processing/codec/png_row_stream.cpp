@@ -1,5 +1,6 @@
 #include "processing/codec/png_row_stream.h"
 
+#include "processing/codec/huge_pages.h"
 #include "processing/codec/png_chunks.h"
 #include "processing/codec/png_unfilter.h"
 
@@ -7,11 +8,8 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <tuple>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 #include <cstring>
 
 namespace {
@@ -25,6 +23,8 @@ constexpr size_t INFLATE_PIECE = 64 * 1024;
 constexpr int MAX_IDLE_CALLS = 4;
 // Read input is given back to the system in steps of at least this much.
 constexpr uintptr_t RELEASE_STEP = uintptr_t(1) << 20;
+// Image data read again from the file at a time.
+constexpr size_t SOURCE_PIECE = 256 * 1024;
 
 // Whether a chunk says the pixels are in colours other than sRGB's: an
 // embedded profile, chromaticities, or a gamma other than sRGB's 1/2.2
@@ -99,7 +99,38 @@ PngRowStream::PngRowStream(QByteArray file) : file_(std::move(file)) {
 
 PngRowStream::~PngRowStream() = default;
 
+void PngRowStream::read_data_from(std::unique_ptr<QIODevice> source) {
+    if (!valid() || next_piece_ != 0 || !source)
+        return;
+    source_ = std::move(source);
+    // Given back before they are let go: a block this large is kept for
+    // reuse rather than returned, with its pages.
+    if (file_.isDetached())
+        give_back_pages(file_.data(), size_t(file_.size()));
+    file_ = QByteArray();
+}
+
+bool PngRowStream::feed_from_source() {
+    while (source_left_ == 0) {
+        if (next_piece_ == pieces_.size())
+            return false;
+        std::tie(source_at_, source_left_) = pieces_[next_piece_++];
+    }
+    const size_t size = std::min(source_left_, SOURCE_PIECE);
+    input_.resize(size);
+    if (!source_->seek(qint64(source_at_)) ||
+        source_->read(reinterpret_cast<char*>(input_.data()), qint64(size)) != qint64(size))
+        return false;
+    source_at_ += size;
+    source_left_ -= size;
+    inflater_->next_in = input_.data();
+    inflater_->avail_in = uint32_t(size);
+    return true;
+}
+
 bool PngRowStream::feed_input() {
+    if (source_)
+        return feed_from_source();
     if (next_piece_ == pieces_.size())
         return false;
     const auto [at, length] = pieces_[next_piece_++];
@@ -111,23 +142,20 @@ bool PngRowStream::feed_input() {
 }
 
 void PngRowStream::release_read_input() {
-#if defined(__linux__) && defined(MADV_DONTNEED)
     // The file's bytes before the inflater's position are never read again:
-    // their whole pages go back to the system, so that a large sheet's file
-    // does not stay in memory beside its picture. Only bytes this stream alone
-    // holds, which no one else may read any more.
-    if (!file_.isDetached())
+    // they go back to the system, so that a large sheet's file does not stay
+    // in memory beside its picture. Only bytes this stream alone holds, which
+    // no one else may read any more.
+    if (source_ || !file_.isDetached())
         return;
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(file_.constData());
-    const uintptr_t first = (start + page - 1) / page * page;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(inflater_->next_in) / page * page;
-    const uintptr_t from = std::max(first, released_);
-    if (end >= from + RELEASE_STEP) {
-        madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    const auto end = reinterpret_cast<uintptr_t>(inflater_->next_in);
+    // From the start each time: a page that straddled the last end is whole
+    // now, and pages given back already cost nothing to give again.
+    if (end >= std::max(start, released_) + RELEASE_STEP) {
+        give_back_pages(reinterpret_cast<void*>(start), end - start);
         released_ = end;
     }
-#endif
 }
 
 bool PngRowStream::inflate_into(uchar* out, size_t size) {

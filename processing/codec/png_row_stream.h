@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QSize>
 
 #include <QtGlobal>
@@ -38,6 +39,13 @@ public:
     bool has_alpha() const { return bpp_ == 4; }
     int rows_read() const { return next_row_; }
 
+    // From here on, the image data is read again from `source` (the file the
+    // bytes given were read from, open for reading) a piece at a time as it
+    // inflates, and the bytes given go back to the system: memory then holds
+    // a piece of the file rather than all of it. Data that reads back
+    // otherwise than it did fails its checksum, as damaged data does.
+    void read_data_from(std::unique_ptr<QIODevice> source);
+
     // Decodes the next `count` rows into `dst`, `stride` bytes apart. False
     // when the data is damaged or holds fewer rows; no further row is read
     // then.
@@ -50,6 +58,7 @@ public:
 private:
     bool inflate_into(uchar* out, size_t size);
     bool feed_input();
+    bool feed_from_source();
     void release_read_input();
 
     QByteArray file_;
@@ -58,6 +67,12 @@ private:
     size_t next_piece_ = 0;
     // Where the file's bytes given back to the system end.
     uintptr_t released_ = 0;
+    // With read_data_from: the file, the part of the current piece still to
+    // read from it, and the bytes read last.
+    std::unique_ptr<QIODevice> source_;
+    size_t source_at_ = 0;
+    size_t source_left_ = 0;
+    std::vector<uchar> input_;
     std::unique_ptr<inflate_state> inflater_;
     int width_ = 0;
     int height_ = 0;

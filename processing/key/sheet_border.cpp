@@ -60,7 +60,7 @@ QList<QRect> background_bands(int width, int height, int rows, int cols) {
 }
 
 // Adds the pixels of `bands` to `sampler`, every so many when they are many.
-void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSampler& sampler) {
+void sample_bands(const RegionReader& read, const QList<QRect>& bands, BackgroundSampler& sampler) {
     qint64 total = 0;
     for (const QRect& band : bands)
         total += qint64(band.width()) * band.height();
@@ -72,7 +72,7 @@ void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSamp
         const int chunk = int(std::clamp<qint64>(CHUNK_PIXELS / band.width(), 1, band.height()));
         for (int y = band.top(); y <= band.bottom(); y += chunk) {
             const int rows = std::min(chunk, band.bottom() + 1 - y);
-            const QImage part = cut_rgba8888(image, QRect(band.left(), y, band.width(), rows));
+            const QImage part = read(QRect(band.left(), y, band.width(), rows));
             for (int r = 0; r < part.height(); ++r)
                 next = sampler.add_rgba(part.constScanLine(r), part.width(), step, next);
         }
@@ -82,19 +82,29 @@ void sample_bands(const QImage& image, const QList<QRect>& bands, BackgroundSamp
 } // namespace
 
 std::optional<RgbTriple> estimate_key_colour(const QImage& image, Grid grid) {
+    return estimate_key_colour(image.size(), grid,
+                               [&image](const QRect& rect) { return cut_rgba8888(image, rect); });
+}
+
+std::optional<RgbTriple> estimate_key_colour(QSize size, Grid grid, const RegionReader& read) {
     // The sheet's outermost rows and columns first: that is where a generator
     // leaves the background most surely. Only when no one colour holds a good
     // part of them (drawings crowd the edge) do the gutters between the cells
     // count as well.
     BackgroundSampler edge;
-    sample_bands(image, border_strips(image.width(), image.height()), edge);
+    sample_bands(read, border_strips(size.width(), size.height()), edge);
     double share = 0.0;
     const std::optional<RgbTriple> from_edge = edge.dominant(&share);
     if (!from_edge || share >= MIN_EDGE_SHARE)
         return from_edge;
     BackgroundSampler all;
-    sample_bands(image, background_bands(image.width(), image.height(), grid.rows, grid.cols), all);
+    sample_bands(read, background_bands(size.width(), size.height(), grid.rows, grid.cols), all);
     return all.dominant();
+}
+
+QList<QRect> key_colour_regions(QSize size, Grid grid) {
+    return border_strips(size.width(), size.height()) +
+           background_bands(size.width(), size.height(), grid.rows, grid.cols);
 }
 
 std::optional<RgbTriple> most_common_border_colour(const QImage& image) {

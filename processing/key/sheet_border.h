@@ -2,9 +2,12 @@
 
 #include "processing/base/border_coverage.h"
 #include "processing/base/grid.h"
+#include "processing/base/region_reader.h"
 #include "processing/base/rgb_triple.h"
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 
 #include <optional>
 
@@ -20,6 +23,11 @@ std::optional<RgbTriple> most_common_border_colour(const QImage& image);
 // do not decide it. Fully transparent pixels are left out. None when every
 // one of those pixels is transparent.
 std::optional<RgbTriple> estimate_key_colour(const QImage& sheet, Grid grid);
+
+// The same for a sheet of `size` whose pixels are read through `read`, which
+// is only asked for parts of key_colour_regions(size, grid).
+std::optional<RgbTriple> estimate_key_colour(QSize size, Grid grid, const RegionReader& read);
+QList<QRect> key_colour_regions(QSize size, Grid grid);
 
 // The pixels of the outermost rows and columns of a Format_RGBA8888 image,
 // each counted once, and how many of them have alpha 0.

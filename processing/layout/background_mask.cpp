@@ -5,16 +5,6 @@
 
 namespace {
 
-// Enough samples across each axis to tell a line of drawing from a gutter,
-// few enough that a 16384-pixel sheet is looked at in a few milliseconds:
-// every column is counted over this many rows, and every row over this many
-// columns.
-constexpr int MAX_SAMPLES = 512;
-
-int stride_for(int length) {
-    return std::max(1, (length + MAX_SAMPLES - 1) / MAX_SAMPLES);
-}
-
 // Where red, green, blue and alpha lie in a pixel's four bytes; alpha -1
 // where the format has none.
 struct ByteOrder {
@@ -52,8 +42,8 @@ private:
 
 void count(const QImage& sheet, ByteOrder order, RgbTriple background, DrawingProfile& profile) {
     const DrawingTest drawn(order, background);
-    const int row_step = stride_for(sheet.height());
-    const int column_step = stride_for(sheet.width());
+    const int row_step = profile_stride(sheet.height());
+    const int column_step = profile_stride(sheet.width());
     for (int y = 0; y < sheet.height(); ++y) {
         const uchar* line = sheet.constScanLine(y);
         if (y % row_step == 0) {
@@ -69,16 +59,17 @@ void count(const QImage& sheet, ByteOrder order, RgbTriple background, DrawingPr
                 profile.rows[size_t(y)] += drawn(line + size_t(x) * 4);
         }
     }
-    profile.sampled_rows = (sheet.height() + row_step - 1) / row_step;
-    profile.sampled_columns = (sheet.width() + column_step - 1) / column_step;
 }
 
 } // namespace
 
+int profile_stride(int length) {
+    return std::max(1, (length + DrawingProfile::MAX_SAMPLES - 1) / DrawingProfile::MAX_SAMPLES);
+}
+
 DrawingProfile drawing_profile(const QImage& sheet, RgbTriple background) {
     DrawingProfile profile;
-    profile.columns.assign(size_t(sheet.width()), 0);
-    profile.rows.assign(size_t(sheet.height()), 0);
+    profile.start(sheet.size());
     if (const auto order = byte_order(sheet.format())) {
         count(sheet, *order, background, profile);
     } else {
@@ -88,4 +79,13 @@ DrawingProfile drawing_profile(const QImage& sheet, RgbTriple background) {
               background, profile);
     }
     return profile;
+}
+
+void DrawingProfile::start(QSize size) {
+    columns.assign(size_t(size.width()), 0);
+    rows.assign(size_t(size.height()), 0);
+    const int row_step = profile_stride(size.height());
+    const int column_step = profile_stride(size.width());
+    sampled_rows = (size.height() + row_step - 1) / row_step;
+    sampled_columns = (size.width() + column_step - 1) / column_step;
 }

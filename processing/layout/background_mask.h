@@ -19,7 +19,19 @@ struct DrawingProfile {
     int sampled_columns = 0;  // how many columns the row counts saw
 
     static constexpr int TOLERANCE = 40;
+    // Enough samples across each axis to tell a line of drawing from a
+    // gutter, few enough that a 16384-pixel sheet is looked at in a few
+    // milliseconds: every column is counted over this many rows, and every
+    // row over this many columns.
+    static constexpr int MAX_SAMPLES = 512;
+
+    // No drawing yet in a sheet of `size`, sampled as profile_stride says.
+    void start(QSize size);
 };
+
+// Every how many rows (for a sheet `length` rows high) the column counts are
+// taken; likewise every how many columns for the row counts.
+int profile_stride(int length);
 
 // Whether a pixel of these channels is drawing rather than background.
 inline bool is_drawing(int red, int green, int blue, int alpha, RgbTriple background) {

@@ -1,5 +1,7 @@
 #include "processing/layout/grid_finder.h"
 
+#include "processing/codec/rgba_conversion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,17 +76,40 @@ bool grid_fits_gutters(const DrawingProfile& profile, Grid grid) {
 }
 
 QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, Grid grid) {
+    return crossed_borders(sheet.size(), background, grid,
+                           [&sheet](const QRect& rect) { return cut_rgba8888(sheet, rect); });
+}
+
+QList<QRect> border_lines(QSize size, Grid grid) {
+    QList<QRect> lines;
+    const int cell_w = size.width() / std::max(1, grid.cols);
+    const int cell_h = size.height() / std::max(1, grid.rows);
+    if (cell_w == 0 || cell_h == 0)
+        return lines;
+    // The first column of each cell right of a cut and the first row of each
+    // cell below one, along the cells' whole length: where the cuts fall.
+    for (int col = 1; col < grid.cols; ++col)
+        lines.append(QRect(col * cell_w, 0, 1, grid.rows * cell_h));
+    for (int row = 1; row < grid.rows; ++row)
+        lines.append(QRect(0, row * cell_h, grid.cols * cell_w, 1));
+    return lines;
+}
+
+QList<QPair<int, int>> crossed_borders(QSize size, RgbTriple background, Grid grid,
+                                       const RegionReader& read) {
     QList<QPair<int, int>> crossed;
-    const int cell_w = sheet.width() / std::max(1, grid.cols);
-    const int cell_h = sheet.height() / std::max(1, grid.rows);
+    const int cell_w = size.width() / std::max(1, grid.cols);
+    const int cell_h = size.height() / std::max(1, grid.rows);
     if (cell_w == 0 || cell_h == 0)
         return crossed;
-    const auto drawn_on = [&](QPoint from, QPoint step, int length) {
+    const auto drawn_on = [&](const QRect& line) {
+        const QImage pixels = read(line);
+        const int length = line.width() * line.height();
         int drawn = 0;
-        for (int i = 0; i < length; ++i) {
-            const QRgb pixel = sheet.pixel(from + step * i);
-            drawn +=
-                is_drawing(qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel), background);
+        for (int y = 0; y < pixels.height(); ++y) {
+            const uchar* p = pixels.constScanLine(y);
+            for (int x = 0; x < pixels.width(); ++x, p += 4)
+                drawn += is_drawing(p[0], p[1], p[2], p[3], background);
         }
         return drawn > std::max(2, length / 100);
     };
@@ -93,11 +118,9 @@ QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background
         for (int col = 0; col < grid.cols && crossed.size() <= MAX_NAMED_BORDERS; ++col) {
             // The first column of the cell to the right, the first row of the
             // cell below: where the cut falls.
-            if (col + 1 < grid.cols &&
-                drawn_on(QPoint((col + 1) * cell_w, row * cell_h), QPoint(0, 1), cell_h))
+            if (col + 1 < grid.cols && drawn_on(QRect((col + 1) * cell_w, row * cell_h, 1, cell_h)))
                 crossed.append({number(row, col), number(row, col + 1)});
-            if (row + 1 < grid.rows &&
-                drawn_on(QPoint(col * cell_w, (row + 1) * cell_h), QPoint(1, 0), cell_w))
+            if (row + 1 < grid.rows && drawn_on(QRect(col * cell_w, (row + 1) * cell_h, cell_w, 1)))
                 crossed.append({number(row, col), number(row + 1, col)});
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/base/grid.h"
+#include "processing/base/region_reader.h"
 #include "processing/layout/background_mask.h"
 
 #include <QImage>
@@ -26,3 +27,9 @@ bool grid_fits_gutters(const DrawingProfile& profile, Grid grid);
 // to tell that there are more, however fine the grid.
 constexpr int MAX_NAMED_BORDERS = 10;
 QList<QPair<int, int>> crossed_borders(const QImage& sheet, RgbTriple background, Grid grid);
+
+// The same for a sheet of `size` whose pixels are read through `read`, which
+// is only asked for parts of border_lines(size, grid).
+QList<QPair<int, int>> crossed_borders(QSize size, RgbTriple background, Grid grid,
+                                       const RegionReader& read);
+QList<QRect> border_lines(QSize size, Grid grid);

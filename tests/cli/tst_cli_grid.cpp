@@ -56,6 +56,8 @@ private slots:
     void objects_without_crossings();
     void long_warnings_name_ten_places_data();
     void long_warnings_name_ten_places();
+    void layout_read_while_arriving_data();
+    void layout_read_while_arriving();
 };
 
 void CliGridTest::auto_grid_data() {
@@ -290,6 +292,36 @@ void CliGridTest::long_warnings_name_ten_places() {
                 dir.path());
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.err, warning);
+}
+
+void CliGridTest::layout_read_while_arriving_data() {
+    QTest::addColumn<QImage>("sheet");
+    QTest::newRow("the background along the edges") << even_sheet(3);
+    // The first rows to arrive are not the background: what was kept of the
+    // sheet cannot tell its profile, and it is read whole again.
+    QImage banner = even_sheet(0);
+    QPainter(&banner).fillRect(0, 0, banner.width(), 40, QColor(30, 30, 160));
+    QTest::newRow("a banner along the top edge") << banner;
+}
+
+// A PNG cut into a given grid with a given key is cut while it decodes, and
+// its layout read from what was kept of it as it passed; its warning is the
+// one that reading the whole sheet first (as -k auto does) gives.
+void CliGridTest::layout_read_while_arriving() {
+    QFETCH(QImage, sheet);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(sheet.save(dir.filePath(QStringLiteral("s.png"))));
+    const auto warnings = [&](const QString& key, const QString& folder) {
+        const CliRun run =
+            run_cli({"-g", "4x4", "-k", key, "-n", "8", "-o", folder, "s.png"}, dir.path());
+        QStringList lines = run.err.split(u'\n');
+        lines.removeIf([](const QString& line) { return !line.startsWith(u"warning:"); });
+        return lines;
+    };
+    const QStringList arriving = warnings(QStringLiteral("8,162,24"), QStringLiteral("a"));
+    QVERIFY(!arriving.isEmpty());
+    QCOMPARE(arriving, warnings(QStringLiteral("auto"), QStringLiteral("b")));
 }
 
 QTEST_MAIN(CliGridTest)

@@ -1,10 +1,12 @@
 // A run on a sheet whose rows still decode (ArrivingSheet) writes exactly the
-// files a run on the decoded sheet writes, leaves the sheet whole for the
-// caller, and writes nothing when the rows stop arriving.
+// files a run on the decoded sheet writes, keeps what the layout reading
+// needs of the sheet, and writes nothing when the rows stop arriving.
 
 #include "processing/base/stamp_error.h"
 #include "processing/codec/arriving_sheet.h"
 #include "processing/image_processor.h"
+#include "processing/key/sheet_border.h"
+#include "processing/layout/grid_finder.h"
 #include "support/noisy_sheet.h"
 #include "support/test_images.h"
 
@@ -58,18 +60,17 @@ void SplitArrivingTest::same_files_as_the_decoded_sheet_data() {
     QTest::addColumn<KeyMode>("mode");
     QTest::addColumn<FitMode>("fit");
     QTest::addColumn<CellMode>("cells");
-    QTest::addColumn<bool>("left_whole");
 
     QTest::newRow("3x3, 8 stamps")
-        << Grid{3, 3} << 8 << KeyMode::Exact << FitMode::Cell << CellMode::Grid << true;
+        << Grid{3, 3} << 8 << KeyMode::Exact << FitMode::Cell << CellMode::Grid;
     QTest::newRow("2x4, clean edges, drawings filling the canvas")
-        << Grid{2, 4} << 8 << KeyMode::CleanEdges << FitMode::Content << CellMode::Grid << true;
+        << Grid{2, 4} << 8 << KeyMode::CleanEdges << FitMode::Content << CellMode::Grid;
     QTest::newRow("4x2, fewer stamps than cells")
-        << Grid{4, 2} << 3 << KeyMode::Exact << FitMode::Cell << CellMode::Grid << true;
+        << Grid{4, 2} << 3 << KeyMode::Exact << FitMode::Cell << CellMode::Grid;
     QTest::newRow("following drawings: the sheet is taken whole")
-        << Grid{3, 3} << 9 << KeyMode::Exact << FitMode::Cell << CellMode::Objects << false;
+        << Grid{3, 3} << 9 << KeyMode::Exact << FitMode::Cell << CellMode::Objects;
     QTest::newRow("one cell: the sheet is taken whole")
-        << Grid{1, 1} << 1 << KeyMode::CleanEdges << FitMode::Cell << CellMode::Grid << false;
+        << Grid{1, 1} << 1 << KeyMode::CleanEdges << FitMode::Cell << CellMode::Grid;
 }
 
 void SplitArrivingTest::same_files_as_the_decoded_sheet() {
@@ -78,7 +79,6 @@ void SplitArrivingTest::same_files_as_the_decoded_sheet() {
     QFETCH(KeyMode, mode);
     QFETCH(FitMode, fit);
     QFETCH(CellMode, cells);
-    QFETCH(bool, left_whole);
 
     // Tall enough that the rows arrive in many pieces while cells are made.
     const QImage sheet = noisy_sheet(QSize(400 / grid.cols, 600 / grid.rows), grid.rows, grid.cols,
@@ -101,16 +101,24 @@ void SplitArrivingTest::same_files_as_the_decoded_sheet() {
         processor.split_sheet(processor.read_sheet(path), job("decoded"), &decoded_report);
     const std::unique_ptr<ArrivingSheet> arriving = processor.open_arriving_sheet(path);
     QVERIFY(arriving);
-    const QStringList written = processor.split_sheet(*arriving, job("arriving"), &arriving_report);
+    SheetSample sample;
+    const QStringList written =
+        processor.split_sheet(*arriving, job("arriving"), &arriving_report, &sample);
 
     QCOMPARE(written.size(), decoded.size());
     QCOMPARE(package_files(dir.filePath("arriving")), package_files(dir.filePath("decoded")));
     QCOMPARE(coverage(arriving_report.cells), coverage(decoded_report.cells));
     QCOMPARE(arriving_report.border_colour, decoded_report.border_colour);
-    if (left_whole)
-        QCOMPARE(first_difference(to_rgba(arriving->picture()), to_rgba(sheet)), QString());
-    else
-        QVERIFY(arriving->picture().isNull());
+    // What was kept of the sheet reads as the whole sheet does.
+    const QImage whole = processor.read_sheet(path);
+    const std::optional<RgbTriple> key = estimate_key_colour(whole, grid);
+    QCOMPARE(sample.key_colour(), key);
+    const RgbTriple background = key.value_or(RgbTriple{0, 255, 0});
+    QCOMPARE(sample.crossed_borders(background), crossed_borders(whole, background, grid));
+    const std::optional<DrawingProfile> profile = sample.profile(background);
+    QVERIFY(profile);
+    QCOMPARE(profile->rows, drawing_profile(whole, background).rows);
+    QCOMPARE(profile->columns, drawing_profile(whole, background).columns);
 }
 
 void SplitArrivingTest::rows_that_stop_arriving_write_nothing_data() {
