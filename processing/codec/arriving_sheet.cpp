@@ -46,8 +46,7 @@ void ArrivingSheet::decode() {
         ok = rows_->read_rows(bits_ + y * stride, stride, count);
         if (ok) {
             std::unique_lock lock(mutex_);
-            if (watcher_)
-                watcher_(y, count, bits_ + y * stride, stride);
+            ok = tell_watcher(y, count, stride);
             y += count;
             rows_ready_ = y;
             give_back_arrived(lock);
@@ -83,6 +82,20 @@ void ArrivingSheet::give_back_arrived(std::unique_lock<std::mutex>&) {
     const qsizetype stride = picture_.bytesPerLine();
     give_back_pages(bits_ + given_back_ * stride, size_t(end - given_back_) * size_t(stride));
     given_back_ = end;
+}
+
+bool ArrivingSheet::tell_watcher(int first, int count, qsizetype stride) noexcept {
+    if (!watcher_)
+        return true;
+    try {
+        watcher_(first, count, bits_ + first * stride, stride);
+        return true;
+    } catch (...) {
+        // Nothing may leave the decoding thread. A watcher that cannot keep
+        // up (out of memory) ends the arrival as damage would: the run then
+        // decodes the sheet whole, which says what is wrong.
+        return false;
+    }
 }
 
 void ArrivingSheet::watch_rows(RowWatcher watcher) {

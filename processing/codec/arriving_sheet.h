@@ -65,6 +65,8 @@ public:
 
 private:
     void decode();
+    // Calls the watcher, if any, with rows arrived; false when it threw.
+    bool tell_watcher(int first, int count, qsizetype stride) noexcept;
     // Gives back the pages of rows [given_back_, min(released_, rows_ready_)).
     void give_back_arrived(std::unique_lock<std::mutex>& lock);
     // How many rows from `next` on may decode now, up to `wanted`: none

@@ -15,7 +15,8 @@
 //
 // A PNG that decodes while it is cut (ArrivingSheet) must give the same files
 // as the decoded sheet, or, when its rows stop arriving, write none; where
-// the run on the decoded sheet fails, so must it.
+// the run on the decoded sheet fails, so must it. What it keeps of the sheet
+// for the layout reading must read as the whole sheet does.
 //
 // At most three stamps are asked for: every stamp is a full canvas to
 // encode, the same work whatever the sheet, and it would only slow the
@@ -26,6 +27,7 @@
 #include "processing/base/stamp_error.h"
 #include "processing/image_processor.h"
 #include "processing/key/sheet_border.h"
+#include "processing/layout/grid_finder.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,20 @@ QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What was kept of a sheet as its rows passed reads as the whole sheet does:
+// the background's estimate and the borders crossed always, the drawing
+// profile whenever it tells one.
+void check_sample(const QImage& sheet, const SheetSample& sample, Grid grid) {
+    const std::optional<RgbTriple> key = estimate_key_colour(sheet, grid);
+    FUZZ_ASSERT(sample.key_colour() == key);
+    const RgbTriple background = key.value_or(RgbTriple{0, 255, 0});
+    FUZZ_ASSERT(sample.crossed_borders(background) == crossed_borders(sheet, background, grid));
+    if (const std::optional<DrawingProfile> profile = sample.profile(background)) {
+        const DrawingProfile whole = drawing_profile(sheet, background);
+        FUZZ_ASSERT(profile->rows == whole.rows && profile->columns == whole.columns);
+    }
+}
+
 // The same job on the sheet decoding while it is cut, into a folder of its
 // own. When the run on the decoded sheet failed (`written` null), this one
 // must fail too, having written no file.
@@ -65,8 +81,9 @@ void check_arriving(const LineStampProcessor& processor, StampJob job, const QSt
     QDir(streamed).removeRecursively();
     job.package_folder = streamed.path();
     QStringList streamed_written;
+    SheetSample sample;
     try {
-        streamed_written = processor.split_sheet(*arriving, job);
+        streamed_written = processor.split_sheet(*arriving, job, nullptr, &sample);
     } catch (const SheetArrivalFailed&) {
         FUZZ_ASSERT(streamed.entryList(QDir::Files).isEmpty());
         return;
@@ -79,6 +96,7 @@ void check_arriving(const LineStampProcessor& processor, StampJob job, const QSt
     FUZZ_ASSERT(streamed.entryList(QDir::Files) == package.entryList(QDir::Files));
     for (const QString& name : streamed.entryList(QDir::Files))
         FUZZ_ASSERT(read_all(streamed.filePath(name)) == read_all(package.filePath(name)));
+    check_sample(processor.read_sheet(job.sheet), sample, job.grid);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ private slots:
     void same_files_as_the_decoded_sheet();
     void rows_that_stop_arriving_write_nothing_data();
     void rows_that_stop_arriving_write_nothing();
+    void a_watcher_that_fails_ends_the_arrival();
 
 private:
     QTemporaryDir dir;
@@ -159,6 +160,27 @@ void SplitArrivingTest::rows_that_stop_arriving_write_nothing() {
     QCOMPARE(folder_entries(folder), QStringList());
     // The whole decode then says what is wrong.
     QVERIFY_THROWS_EXCEPTION(StampError, processor.read_sheet(path));
+}
+
+// A watcher that throws on the decoding thread (out of memory) ends the
+// arrival as damaged data would, rather than the program.
+void SplitArrivingTest::a_watcher_that_fails_ends_the_arrival() {
+    const QImage sheet = noisy_sheet(QSize(40, 3000), 2, 2, QColor(0, 255, 0), 2);
+    const QString path = dir.filePath(QStringLiteral("tall.png"));
+    QVERIFY(write_file(path, rgb_png(sheet)));
+    const std::unique_ptr<ArrivingSheet> arriving = LineStampProcessor().open_arriving_sheet(path);
+    QVERIFY(arriving);
+    const int height = sheet.height();
+    try {
+        arriving->watch_rows([height](int first, int count, const uchar*, qsizetype) {
+            if (first + count == height)
+                throw std::bad_alloc();
+        });
+    } catch (const std::bad_alloc&) {
+        return; // every row had arrived already: the last ones came here
+    }
+    QVERIFY(!arriving->wait_for_all());
+    arriving->watch_rows({});
 }
 
 QTEST_GUILESS_MAIN(SplitArrivingTest)
