@@ -12,15 +12,22 @@ namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
+#ifdef __linux__
+// Gives `advice` for the whole pages of `page` bytes inside [data, data + size).
+void advise_whole_pages(void* data, size_t size, size_t page, int advice) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + size) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+#endif
+
 } // namespace
 
 void advise_huge_pages(void* data, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    const uintptr_t end = (start + size) / HUGE_PAGE * HUGE_PAGE;
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    advise_whole_pages(data, size, HUGE_PAGE, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;
@@ -40,12 +47,7 @@ void* allocate_huge(size_t size) {
 
 void give_back_pages(void* data, size_t size) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + page - 1) / page * page;
-    const uintptr_t end = (start + size) / page * page;
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    advise_whole_pages(data, size, size_t(sysconf(_SC_PAGESIZE)), MADV_DONTNEED);
 #else
     (void)data;
     (void)size;

@@ -5,9 +5,8 @@
 #include "processing/base/stamp_error.h"
 #include "processing/codec/arriving_sheet.h"
 #include "processing/image_processor.h"
-#include "processing/key/sheet_border.h"
-#include "processing/layout/grid_finder.h"
 #include "support/noisy_sheet.h"
+#include "support/sample_reading.h"
 #include "support/test_images.h"
 
 #include <QDir>
@@ -111,15 +110,7 @@ void SplitArrivingTest::same_files_as_the_decoded_sheet() {
     QCOMPARE(coverage(arriving_report.cells), coverage(decoded_report.cells));
     QCOMPARE(arriving_report.border_colour, decoded_report.border_colour);
     // What was kept of the sheet reads as the whole sheet does.
-    const QImage whole = processor.read_sheet(path);
-    const std::optional<RgbTriple> key = estimate_key_colour(whole, grid);
-    QCOMPARE(sample.key_colour(), key);
-    const RgbTriple background = key.value_or(RgbTriple{0, 255, 0});
-    QCOMPARE(sample.crossed_borders(background), crossed_borders(whole, background, grid));
-    const std::optional<DrawingProfile> profile = sample.profile(background);
-    QVERIFY(profile);
-    QCOMPARE(profile->rows, drawing_profile(whole, background).rows);
-    QCOMPARE(profile->columns, drawing_profile(whole, background).columns);
+    QCOMPARE(sample_difference(sample, processor.read_sheet(path), grid), QString());
 }
 
 void SplitArrivingTest::rows_that_stop_arriving_write_nothing_data() {

@@ -6,6 +6,7 @@
 #include "processing/layout/grid_finder.h"
 #include "processing/layout/sheet_sample.h"
 #include "support/noisy_sheet.h"
+#include "support/sample_reading.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -88,19 +89,7 @@ void SheetSampleTest::reads_as_the_whole_sheet() {
     QFETCH(Grid, grid);
     QFETCH(int, rows_at_once);
     sheet = sheet.convertToFormat(QImage::Format_RGBA8888);
-    const SheetSample sample = sampled(sheet, grid, rows_at_once);
-
-    const std::optional<RgbTriple> key = estimate_key_colour(sheet, grid);
-    QCOMPARE(sample.key_colour(), key);
-    const RgbTriple background = key.value_or(RgbTriple{0, 255, 0});
-    QCOMPARE(sample.crossed_borders(background), crossed_borders(sheet, background, grid));
-    const std::optional<DrawingProfile> profile = sample.profile(background);
-    QVERIFY(profile);
-    const DrawingProfile whole = drawing_profile(sheet, background);
-    QCOMPARE(profile->rows, whole.rows);
-    QCOMPARE(profile->columns, whole.columns);
-    QCOMPARE(profile->sampled_rows, whole.sampled_rows);
-    QCOMPARE(profile->sampled_columns, whole.sampled_columns);
+    QCOMPARE(sample_difference(sampled(sheet, grid, rows_at_once), sheet, grid), QString());
 }
 
 void SheetSampleTest::a_profile_it_cannot_tell_is_none_data() {
