@@ -320,7 +320,10 @@ QStringList LineStampProcessor::split_sheet(ArrivingSheet& sheet, const StampJob
         QImage whole = sheet.take_picture();
         if (whole.isNull())
             throw SheetArrivalFailed();
-        look.add_rows(0, whole.height(), whole.constBits(), whole.bytesPerLine());
+        // The run reads the whole sheet itself; the sample is only for a
+        // caller who asked for it.
+        if (sample)
+            look.add_rows(0, whole.height(), whole.constBits(), whole.bytesPerLine());
         written = split_decoded(std::move(whole), job, report);
     } else {
         sheet.watch_rows([&look](int first, int count, const uchar* bits, qsizetype stride) {

@@ -27,7 +27,7 @@
 #include "processing/base/stamp_error.h"
 #include "processing/image_processor.h"
 #include "processing/key/sheet_border.h"
-#include "processing/layout/grid_finder.h"
+#include "support/sample_reading.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,20 +47,6 @@ constexpr uint8_t KEEP = 0x08;    // in byte 1
 QByteArray read_all(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// What was kept of a sheet as its rows passed reads as the whole sheet does:
-// the background's estimate and the borders crossed always, the drawing
-// profile whenever it tells one.
-void check_sample(const QImage& sheet, const SheetSample& sample, Grid grid) {
-    const std::optional<RgbTriple> key = estimate_key_colour(sheet, grid);
-    FUZZ_ASSERT(sample.key_colour() == key);
-    const RgbTriple background = key.value_or(RgbTriple{0, 255, 0});
-    FUZZ_ASSERT(sample.crossed_borders(background) == crossed_borders(sheet, background, grid));
-    if (const std::optional<DrawingProfile> profile = sample.profile(background)) {
-        const DrawingProfile whole = drawing_profile(sheet, background);
-        FUZZ_ASSERT(profile->rows == whole.rows && profile->columns == whole.columns);
-    }
 }
 
 // The same job on the sheet decoding while it is cut, into a folder of its
@@ -96,7 +82,10 @@ void check_arriving(const LineStampProcessor& processor, StampJob job, const QSt
     FUZZ_ASSERT(streamed.entryList(QDir::Files) == package.entryList(QDir::Files));
     for (const QString& name : streamed.entryList(QDir::Files))
         FUZZ_ASSERT(read_all(streamed.filePath(name)) == read_all(package.filePath(name)));
-    check_sample(processor.read_sheet(job.sheet), sample, job.grid);
+    // What it kept for the layout reading reads as the whole sheet does, the
+    // profile whenever it tells one.
+    const QString difference = sample_difference(sample, processor.read_sheet(job.sheet), job.grid);
+    FUZZ_ASSERT(difference.isEmpty() || difference == NO_PROFILE);
 }
 
 } // namespace

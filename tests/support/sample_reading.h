@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QString>
 
+// What sample_difference says when the sample does not tell the profile.
+inline const QString NO_PROFILE = QStringLiteral("no profile");
+
 // What `sample`, kept of `sheet` cut into `grid`, reads otherwise than the
 // whole sheet: the background's estimate, the borders crossed, the drawing
 // profile; empty when it reads the same, and the profile tells.
@@ -21,7 +24,7 @@ inline QString sample_difference(const SheetSample& sample, const QImage& sheet,
         return QStringLiteral("the borders crossed");
     const std::optional<DrawingProfile> profile = sample.profile(background);
     if (!profile)
-        return QStringLiteral("no profile");
+        return NO_PROFILE;
     const DrawingProfile whole = drawing_profile(sheet, background);
     if (profile->rows != whole.rows || profile->columns != whole.columns ||
         profile->sampled_rows != whole.sampled_rows ||
