@@ -51,7 +51,7 @@ struct MadeStamp {
 constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
-// How far a sheet still arriving may decode past the rows still to be cut,
+// How far a sheet still arriving may decode past the rows still to be read,
 // when that is more than a row of cells: enough that a small sheet decodes
 // freely while its cells are made, little next to the fixed part of the
 // memory budget. A large sheet decodes a row of cells ahead, and holds no
@@ -197,39 +197,57 @@ QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize 
     return keyed;
 }
 
-// Gives the rows of a sheet still arriving back as its cells are cut: each
-// row of cells once every cell of it that the run makes has been cut (the
-// cells are copied out of the sheet before they are worked on), and every
-// row below the last of them with it.
+// Gives the rows of a sheet still arriving back as its cells are cut: a cell
+// is read from the sheet a few rows at a time as they arrive, and each row
+// goes back once every cell across it that the run makes has read it (every
+// row below the last row of cells with it), so that the sheet holds little
+// more than the rows decoded while the cells were busy.
 class RowsGivenBack {
 public:
     RowsGivenBack(ArrivingSheet& sheet, int cells, int cols, int cell_h)
-        : sheet_(sheet), cols_(cols), cell_h_(cell_h) {
-        for (int first = 0; first < cells; first += cols)
-            left_.push_back(std::min(cols, cells - first));
-        if (left_.empty())
+        : sheet_(sheet), cols_(cols), cell_h_(cell_h), read_(size_t(std::max(cells, 0)), 0) {
+        if (read_.empty())
             sheet_.give_back_rows(sheet_.size().height());
     }
 
-    void cell_cut(int index) {
+    // Cell `index` has read its first `rows` rows.
+    void rows_read(int index, int rows) {
         std::lock_guard lock(mutex_);
-        --left_[size_t(index / cols_)];
-        const size_t before = done_;
-        while (done_ < left_.size() && left_[done_] == 0)
-            ++done_;
-        if (done_ == before)
+        int& read = read_[size_t(index)];
+        if (rows <= read)
             return;
-        sheet_.give_back_rows(done_ == left_.size() ? sheet_.size().height()
-                                                    : int(done_) * cell_h_);
+        read = std::min(rows, cell_h_);
+        give_back_read();
     }
 
+    // Cell `index` reads no more of the sheet (cut, or failed).
+    void cell_cut(int index) { rows_read(index, cell_h_); }
+
 private:
+    // Rows every cell across them has read, from the top.
+    void give_back_read() {
+        const size_t cells = read_.size();
+        const size_t row_count = (cells + size_t(cols_) - 1) / size_t(cols_);
+        while (done_ < row_count) {
+            const size_t first = done_ * size_t(cols_);
+            const size_t last = std::min(cells, first + size_t(cols_));
+            const int least = *std::min_element(read_.begin() + qsizetype(first),
+                                                read_.begin() + qsizetype(last));
+            if (least < cell_h_) {
+                sheet_.give_back_rows(int(done_) * cell_h_ + least);
+                return;
+            }
+            ++done_;
+        }
+        sheet_.give_back_rows(sheet_.size().height());
+    }
+
     ArrivingSheet& sheet_;
     const int cols_;
     const int cell_h_;
     std::mutex mutex_;
-    std::vector<int> left_; // cells still to cut in each row of cells
-    size_t done_ = 0;       // rows of cells all cut, from the top
+    std::vector<int> read_; // rows of each cell read from the sheet
+    size_t done_ = 0;       // rows of cells all read, from the top
 };
 
 } // namespace
@@ -441,7 +459,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     }
 
     // The decoding runs at most a row of cells (or DECODE_AHEAD_BYTES of
-    // rows) ahead of the rows still to be cut, which is all the sheet then
+    // rows) ahead of the rows still to be read, which is all the sheet then
     // holds at once.
     std::optional<RowsGivenBack> given_back;
     if (arriving) {
@@ -452,7 +470,14 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
 
     const auto make = [&](int index, int worker) {
         const QRect cell_rect((index % cols) * cell_w, (index / cols) * cell_h, cell_w, cell_h);
-        rows_arrived(cell_rect.bottom() + 1);
+        // A cell of a sheet still arriving is read as its rows arrive.
+        RowGate gate;
+        if (arriving) {
+            gate = [&, index, top = cell_rect.top()](int done, int needed) {
+                given_back->rows_read(index, done);
+                rows_arrived(top + needed);
+            };
+        }
         CellWorkspace& space = workspaces[size_t(worker)];
         MadeStamp made;
         if (objects) {
@@ -472,11 +497,11 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                 // A one-cell grid converts the sheet itself rather than a copy
                 // of it.
                 if (shrink > 1)
-                    shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell);
+                    shrink_rgba8888_into(sheet, cell_rect, shrink, space.cell, gate);
                 else if (cell_rect == sheet.rect() && cells == 1 && !arriving)
                     space.cell = to_rgba8888(std::move(sheet));
                 else
-                    cut_rgba8888_into(sheet, cell_rect, space.cell);
+                    cut_rgba8888_into(sheet, cell_rect, space.cell, gate);
             }
             // QImage reports a failed allocation as a null image, which would
             // otherwise become an empty stamp.

@@ -11,6 +11,19 @@ namespace {
 // QImage converts images of more than this many pixels on several threads.
 constexpr qsizetype THREADED_CONVERSION_PIXELS = 65536;
 
+// Rows a gated cut asks for at once: a picture still arriving gives back what
+// was read this often, and waiting costs nothing next to converting them.
+constexpr int GATED_ROWS = 32;
+
+// Asks `gate`, if any, for rows up to `end` of `height` once `end` passes
+// what it granted, a run of GATED_ROWS at least.
+void pass_gate(const RowGate& gate, int done, int end, int height, int& granted) {
+    if (!gate || end <= granted)
+        return;
+    granted = std::min(height, std::max(end, done + GATED_ROWS));
+    gate(done, granted);
+}
+
 // 0xAARRGGBB words (RGB32, ARGB32) to R, G, B, A bytes.
 void argb32_row(const uchar* src, int width, uchar* dst) {
     const auto* in = reinterpret_cast<const quint32*>(src);
@@ -106,9 +119,11 @@ QImage cut_rgba8888(const QImage& img, const QRect& rect) {
     return out;
 }
 
-void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out) {
+void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out, const RowGate& gate) {
     const RowConverter convert = fast_converter(img.format());
+    int granted = 0;
     if (!convert) {
+        pass_gate(gate, 0, rect.height(), rect.height(), granted);
         out = convert_in_strips(img.copy(rect));
         return;
     }
@@ -117,11 +132,14 @@ void cut_rgba8888_into(const QImage& img, const QRect& rect, QImage& out) {
     if (out.isNull())
         return;
     const int offset = rect.x() * img.depth() / 8;
-    for (int y = 0; y < rect.height(); ++y)
+    for (int y = 0; y < rect.height(); ++y) {
+        pass_gate(gate, y, y + 1, rect.height(), granted);
         convert(img.constScanLine(rect.y() + y) + offset, rect.width(), out.scanLine(y));
+    }
 }
 
-void shrink_rgba8888_into(const QImage& img, const QRect& rect, int factor, QImage& out) {
+void shrink_rgba8888_into(const QImage& img, const QRect& rect, int factor, QImage& out,
+                          const RowGate& gate) {
     factor = std::max(factor, 1);
     const QSize size((rect.width() + factor - 1) / factor, (rect.height() + factor - 1) / factor);
     if (out.size() != size || out.format() != QImage::Format_RGBA8888 || !out.isDetached())
@@ -133,10 +151,12 @@ void shrink_rgba8888_into(const QImage& img, const QRect& rect, int factor, QIma
     std::vector<uchar> row(size_t(rect.width()) * 4);
     // Premultiplied red, green and blue, and alpha, summed per output pixel.
     std::vector<quint32> sums(size_t(size.width()) * 4);
+    int granted = 0;
     for (int oy = 0; oy < size.height(); ++oy) {
         std::fill(sums.begin(), sums.end(), 0u);
         const int top = rect.y() + oy * factor;
         const int rows = std::min(factor, rect.y() + rect.height() - top);
+        pass_gate(gate, oy * factor, oy * factor + rows, rect.height(), granted);
         // Formats without a row converter of our own go through Qt a block
         // row at a time.
         QImage strip;

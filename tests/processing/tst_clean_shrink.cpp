@@ -1,6 +1,8 @@
 // Block means of a cell, and clean edges keying a cell much larger than its
 // stamp shrunk by them: the stamp holds the same drawing as keying at full
-// size would give, and the exact key is not shrunk.
+// size would give, and the exact key is not shrunk. Cuts and block means of
+// a picture still arriving read only the rows their gate has let in, and none
+// again once they said it was read.
 
 #include "processing/codec/rgba_conversion.h"
 #include "processing/image_processor.h"
@@ -9,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -111,6 +114,47 @@ private slots:
                 }
             }
         }
+    }
+
+    void gated_cuts_read_rows_as_let_in_data() {
+        QTest::addColumn<int>("factor");
+        QTest::newRow("a cut") << 1;
+        QTest::newRow("block means by 3") << 3;
+        QTest::newRow("blocks taller than a run of rows") << 40;
+    }
+
+    // The picture's rows hold rubbish until the gate lets them in, and again
+    // once it is told they were read: a cut that read either would differ
+    // from the cut of the whole picture.
+    void gated_cuts_read_rows_as_let_in() {
+        QFETCH(int, factor);
+        const QImage whole = patterned(23, 150, QImage::Format_RGBA8888);
+        const QRect rect(2, 5, 19, 141);
+        QImage arriving(whole.size(), whole.format());
+        arriving.fill(QColor(171, 3, 77, 200));
+        int granted = 0, calls = 0;
+        const RowGate gate = [&](int done, int needed) {
+            QVERIFY(done <= granted);
+            QVERIFY(needed > granted);
+            QVERIFY(needed <= rect.height());
+            for (int y = rect.y() + granted; y < rect.y() + needed; ++y)
+                std::memcpy(arriving.scanLine(y), whole.constScanLine(y), whole.bytesPerLine());
+            for (int y = rect.y(); y < rect.y() + done; ++y)
+                std::memset(arriving.scanLine(y), 0x5a, arriving.bytesPerLine());
+            granted = needed;
+            ++calls;
+        };
+        QImage gated, want;
+        if (factor == 1) {
+            cut_rgba8888_into(arriving, rect, gated, gate);
+            cut_rgba8888_into(whole, rect, want);
+        } else {
+            shrink_rgba8888_into(arriving, rect, factor, gated, gate);
+            shrink_rgba8888_into(whole, rect, factor, want);
+        }
+        QCOMPARE(granted, rect.height());
+        QVERIFY(calls > 1); // in runs of rows, not all at once
+        QCOMPARE(gated, want);
     }
 
     // A cell ten times its stamp's size is keyed shrunk: the stamp is the
