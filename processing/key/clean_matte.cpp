@@ -167,6 +167,10 @@ constexpr uchar VISITED = 0x80;
 enum ColourClass : uchar { OTHER_COLOUR = 0, KEY_COLOURED = 1, KEPT = 2 };
 // Added to the ColourClass of a pixel keyed as an enclosed hole.
 constexpr uchar IN_HOLE = 4;
+// In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, and a
+// soft pixel looked at already.
+constexpr uchar EDGE_OF_SOFT = 1;
+constexpr uchar SOFT_SEEN = 2;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -367,6 +371,16 @@ void fill_runs(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<
 struct EdgeColour {
     int index = -1;
     float rgb[3] = {0, 0, 0};
+    // For a pixel of a stroke measured as its own art, the alpha its opacity
+    // alone gives; -1 otherwise.
+    float by_opacity = -1.0f;
+};
+
+// A pixel of a thin stroke, with the alpha its opacity alone gives: what it
+// is judged by when its part may be a speck of noise.
+struct StrokePixel {
+    int index;
+    uchar alpha;
 };
 
 class CellMatte {
@@ -375,7 +389,7 @@ public:
         : options_(options), img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
           key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), buffers_(buffers),
           state_(buffers.state), colour_(buffers.colour), opacity_(buffers.opacity),
-          alpha_(buffers.alpha), bits_(rgba.constBits()),
+          alpha_(buffers.alpha), soft_rim_(buffers.soft_rim), bits_(rgba.constBits()),
           band_width_(std::clamp(std::min(w_, h_) / BAND_SHARE, MIN_BAND, MAX_BAND)) {}
 
     MatteReport run() {
@@ -395,6 +409,7 @@ public:
         find_glow_cores();
         find_faint_islands();
         find_edges();
+        find_soft_rims();
         compute_alpha();
         remove_specks();
         if (t_.noisy)
@@ -1325,6 +1340,72 @@ private:
         return false;
     }
 
+    // Marks with EDGE_OF_SOFT the edge pixels joined, through edge pixels, to
+    // a soft region larger than a faint island: the rim of a glow or a
+    // shadow, whose rays and wisps may step from the background as sharply as
+    // paint does, but which fade as a whole. The soft specks that noise
+    // leaves along a drawing's rim join nothing.
+    void find_soft_rims() {
+        soft_rim_.assign(n_, 0);
+        const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
+        std::vector<int>& rim = buffers_.frontier;
+        rim.clear();
+        const auto take_edge = [&](int j) {
+            if (state_[size_t(j)] == EDGE && soft_rim_[size_t(j)] == 0) {
+                soft_rim_[size_t(j)] = EDGE_OF_SOFT;
+                rim.push_back(j);
+            }
+        };
+        for (size_t start = 0; start < n_; ++start) {
+            if (state_[start] != SOFT || soft_rim_[start] != 0)
+                continue;
+            soft_rim_[start] = SOFT_SEEN;
+            const size_t first = rim.size();
+            gather(
+                int(start),
+                [&](int j) {
+                    if (state_[size_t(j)] != SOFT || soft_rim_[size_t(j)] != 0)
+                        return false;
+                    soft_rim_[size_t(j)] = SOFT_SEEN;
+                    return true;
+                },
+                take_edge);
+            if (buffers_.members.size() <= largest) {
+                for (size_t r = first; r < rim.size(); ++r)
+                    soft_rim_[size_t(rim[r])] = 0;
+                rim.resize(first);
+            }
+        }
+        while (!rim.empty()) {
+            const int i = rim.back();
+            rim.pop_back();
+            int x, y;
+            coordinates_.of(i, x, y);
+            if (x > 0)
+                take_edge(i - 1);
+            if (x + 1 < w_)
+                take_edge(i + 1);
+            if (y > 0)
+                take_edge(i - w_);
+            if (y + 1 < h_)
+                take_edge(i + w_);
+        }
+    }
+
+    // The opacity of the most opaque art within `reach` pixels of (x, y)
+    // each way; below 0 when there is none.
+    float highest_art_within(int x, int y, int reach) const {
+        float highest = -1.0f;
+        for (int yy = std::max(0, y - reach); yy <= std::min(h_ - 1, y + reach); ++yy) {
+            for (int xx = std::max(0, x - reach); xx <= std::min(w_ - 1, x + reach); ++xx) {
+                const size_t j = size_t(yy) * w_ + xx;
+                if (state_[j] == ART)
+                    highest = std::max(highest, std::max(opacity(j), 0.0f));
+            }
+        }
+        return highest;
+    }
+
     // An edge pixel's alpha. Where the edge is sharp, the art just inside it
     // is known: its colour F is the mean of the most opaque pixels of the
     // drawing nearby (not edge or soft themselves). The pixel is a mixture
@@ -1333,10 +1414,17 @@ private:
     // whatever colour the art is (red on green, dark green on green), and
     // without turning an outlined yellow edge orange. Where the edge is not
     // sharp, or F is neutral or lies too close to the key, it is taken as
-    // neutral art.
+    // neutral art. A sharp edge with no art inside it nearby is a stroke too
+    // thin to have any (a stem, a vein), whose most opaque pixels are its art.
     float edge_alpha(int x, int y, EdgeColour& colour) const {
         float highest = -1e9f, lowest = 1e9f, highest_art = -1e9f;
-        bool beside_soft = false;
+        bool beside_soft = false, beside_background = false;
+        // The field at this pixel alone: partly transparent pixels are few.
+        float k[4];
+        field_->at(x, y, k);
+        // How far from the key the colour of the paint nearby lies, in
+        // levels of its furthest channel.
+        float colour_span = 0.0f;
         const int top = std::max(0, y - EDGE_REACH), bottom = std::min(h_ - 1, y + EDGE_REACH);
         const int left = std::max(0, x - EDGE_REACH), right = std::min(w_ - 1, x + EDGE_REACH);
         for (int yy = top; yy <= bottom; ++yy) {
@@ -1345,26 +1433,53 @@ private:
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
                 beside_soft = beside_soft || state_[j] == SOFT;
-                if (state_[j] != BACKGROUND)
+                beside_background = beside_background || state_[j] == BACKGROUND;
+                if (state_[j] != BACKGROUND) {
                     highest = std::max(highest, o);
+                    const uchar* q = pixel(j);
+                    for (int c = 0; c < 3; ++c)
+                        colour_span = std::max(colour_span, std::abs(float(q[c]) - k[c]));
+                }
                 if (state_[j] == ART)
                     highest_art = std::max(highest_art, o);
             }
         }
         const float own = opacity(size_t(y) * w_ + x);
         // Paint that holds much key (olive over a dull green) steps little in
-        // opacity, but its colour tells the edge as well; beside a soft
-        // region (a shadow cast by the drawing), opacity is all there is.
-        const bool sharp = highest - lowest >= t_.sharp;
+        // opacity, but its colour tells the edge as well: from the background
+        // to a colour no noise reaches within a couple of pixels. Beside a
+        // soft region (a shadow cast by the drawing), opacity is all there is.
+        const float colour_step = COLOUR_STEP_BASE + STEP_NOISE * field_->colour_noise();
+        const bool steep = highest - lowest >= t_.sharp;
+        const bool soft_rim = beside_soft || soft_rim_[size_t(y) * w_ + x] == EDGE_OF_SOFT;
+        const bool sharp = steep || (beside_background && !soft_rim && colour_span >= colour_step);
         if (!sharp && beside_soft)
             return ramp(own, 1.0f, t_);
 
+        // Where no art lies within reach, an edge of paint that holds key
+        // (whose rim is deeper than an anti-aliased one) is measured against
+        // the art further in, and a stroke too thin to have any art inside
+        // its rim (a stem, a vein) against its own most opaque pixels.
+        int reach = EDGE_REACH;
+        uchar art_state = ART;
+        float plateau = highest_art;
+        const bool own_art = highest_art < 0.0f && sharp && !soft_rim;
+        if (own_art) {
+            colour.by_opacity = ramp(own, 1.0f, t_);
+            plateau = highest_art_within(x, y, EDGE_REACH + EDGE_DEPTH);
+            reach = EDGE_REACH + EDGE_DEPTH;
+            if (plateau < 0.0f) {
+                art_state = EDGE;
+                plateau = highest;
+                reach = EDGE_REACH;
+            }
+        }
         float art[3] = {0, 0, 0};
         int n = 0;
-        for (int yy = top; yy <= bottom; ++yy) {
-            for (int xx = left; xx <= right; ++xx) {
+        for (int yy = std::max(0, y - reach); yy <= std::min(h_ - 1, y + reach); ++yy) {
+            for (int xx = std::max(0, x - reach); xx <= std::min(w_ - 1, x + reach); ++xx) {
                 const size_t j = size_t(yy) * w_ + xx;
-                if (state_[j] != ART || opacity(j) < highest_art - PLATEAU)
+                if (state_[j] != art_state || opacity(j) < plateau - PLATEAU)
                     continue;
                 const uchar* q = pixel(j);
                 for (int c = 0; c < 3; ++c)
@@ -1372,9 +1487,6 @@ private:
                 ++n;
             }
         }
-        // The field at this pixel alone: partly transparent pixels are few.
-        float k[4];
-        field_->at(x, y, k);
         const uchar* p = pixel(size_t(y) * w_ + x);
         if (n == 0)
             return ramp(own, 1.0f, t_);
@@ -1404,7 +1516,7 @@ private:
             vr += v * r;
         }
         if (uu < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
-            return ramp(own, sharp ? highest : 1.0f, t_);
+            return ramp(own, steep && !own_art ? highest : 1.0f, t_);
         float a = ur / uu, b = 0.0f;
         const float det = uu * vv - uv * uv;
         if (det > 1e-3f * uu * vv) {
@@ -1446,6 +1558,7 @@ private:
     void compute_alpha() {
         alpha_.assign(n_, 255);
         edge_colours_.clear();
+        strokes_.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -1462,6 +1575,9 @@ private:
                     a = edge_alpha(x, y, colour);
                     if (colour.index >= 0 && a < COLOUR_TRUST)
                         edge_colours_.push_back(colour);
+                    if (colour.by_opacity >= 0.0f)
+                        strokes_.push_back(
+                            {int(i), uchar(round_to_int(fade_dust(colour.by_opacity) * 255.0f))});
                     break;
                 }
                 default:
@@ -1540,19 +1656,29 @@ private:
             const uchar st = state_[i];
             return (st == SOFT || st == EDGE) && alpha_[i] != 0;
         };
+        // A thin stroke is its own art, and so is a speck of noise: a part is
+        // judged by what the opacity of its strokes says (strokes_ lies in
+        // index order).
+        const auto strength = [&](size_t i) {
+            const auto stroke =
+                std::lower_bound(strokes_.begin(), strokes_.end(), int(i),
+                                 [](const StrokePixel& s, int index) { return s.index < index; });
+            return stroke != strokes_.end() && stroke->index == int(i) ? int(stroke->alpha)
+                                                                       : int(alpha_[i]);
+        };
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
             if (!open(start))
                 continue;
             state_[start] |= VISITED;
-            int strongest = alpha_[start];
+            int strongest = strength(start);
             gather(
                 int(start),
                 [&](int j) {
                     if (!open(size_t(j)))
                         return false;
                     state_[size_t(j)] |= VISITED;
-                    strongest = std::max(strongest, int(alpha_[size_t(j)]));
+                    strongest = std::max(strongest, strength(size_t(j)));
                     return true;
                 },
                 [&](int j) {
@@ -1653,7 +1779,11 @@ private:
     std::vector<uchar>& colour_;
     std::vector<qint16>& opacity_;
     std::vector<uchar>& alpha_;
+    // EDGE_OF_SOFT for the edge pixels of a soft region's rim (see
+    // find_soft_rims).
+    std::vector<uchar>& soft_rim_;
     std::vector<EdgeColour> edge_colours_;
+    std::vector<StrokePixel> strokes_;
     const uchar* bits_;
     const int band_width_;
 };

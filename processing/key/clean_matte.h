@@ -13,6 +13,7 @@ struct MatteBuffers {
     std::vector<uchar> colour;
     std::vector<qint16> opacity;
     std::vector<uchar> alpha;
+    std::vector<uchar> soft_rim;
     std::vector<int> stack;
     std::vector<int> members;
     std::vector<int> frontier;

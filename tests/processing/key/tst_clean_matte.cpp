@@ -81,6 +81,8 @@ private slots:
     void keeps_flat_fills_that_hold_the_key();
     void keeps_light_paint_with_a_glint_data();
     void keeps_light_paint_with_a_glint();
+    void keeps_thin_strokes_of_paint_data();
+    void keeps_thin_strokes_of_paint();
     void kept_colour_stays_inside_the_drawing();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
@@ -793,6 +795,65 @@ void CleanMatteTest::keeps_light_paint_with_a_glint() {
         },
         [&](const uchar* p) { return p[3] == 255 && channel_distance(p, paint) <= 24; });
     QVERIFY2(kept.isEmpty(), kept.constData());
+}
+
+// A fern's leaflets and stem: strokes of a leaf green that holds most of a
+// dull key's excess, so that they step far in colour but little in opacity,
+// and too thin for any pixel to lie away from their rim. Each is paint, its
+// own colour opaque up to its anti-aliased rim. (JPEG smears the colour of
+// strokes this thin until they fade as a glow does, and they are read as
+// one.)
+void CleanMatteTest::keeps_thin_strokes_of_paint_data() {
+    QTest::addColumn<int>("noise");
+    QTest::newRow("flat") << 0;
+    QTest::newRow("noise") << 2;
+}
+
+void CleanMatteTest::keeps_thin_strokes_of_paint() {
+    QFETCH(int, noise);
+    constexpr int SIZE = 140;
+    const RgbTriple key{14, 146, 34};
+    const RgbTriple leaf{85, 155, 61};
+    // A stem down the middle, leaflets of three to five pixels off it.
+    struct Stroke {
+        QPointF from, to;
+        double width;
+    };
+    std::vector<Stroke> strokes{{{70, 12}, {70, 128}, 3.0}};
+    for (int i = 0; i < 6; ++i) {
+        const double y = 22 + i * 18;
+        const double width = 3 + i % 3;
+        strokes.push_back({{70, y}, {24, y - 10}, width});
+        strokes.push_back({{70, y}, {116, y - 10}, width});
+    }
+    // How far inside its nearest stroke a point lies (negative outside).
+    const auto depth = [&](double x, double y) {
+        double best = -1e9;
+        for (const Stroke& s : strokes) {
+            const QPointF d = s.to - s.from;
+            const double t = std::clamp(((x - s.from.x()) * d.x() + (y - s.from.y()) * d.y()) /
+                                            (d.x() * d.x() + d.y() * d.y()),
+                                        0.0, 1.0);
+            const double along = std::hypot(x - s.from.x() - t * d.x(), y - s.from.y() - t * d.y());
+            best = std::max(best, s.width / 2 - along);
+        }
+        return best;
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            return ArtPixel{leaf, coverage(depth, x, y)};
+        },
+        noise);
+    clean_key(cell, key);
+    const QByteArray kept = first_failure(
+        cell, [&](int x, int y) { return depth(x + 0.5, y + 0.5) >= 1.0; },
+        [&](const uchar* p) { return p[3] == 255 && channel_distance(p, leaf) <= 2 * noise + 1; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
+    const QByteArray cleared = first_failure(
+        cell, [&](int x, int y) { return depth(x + 0.5, y + 0.5) < -3.0; },
+        [](const uchar* p) { return p[3] == 0; });
+    QVERIFY2(cleared.isEmpty(), cleared.constData());
 }
 
 // A region of the key's own colour inside an outline is a hole of the
