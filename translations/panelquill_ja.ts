@@ -389,7 +389,7 @@
     <message>
         <source>%1 to %2</source>
         <extracomment>%1 and %2 are the fewest and the most stickers a pack may hold</extracomment>
-        <translation>%1～%2</translation>
+        <translation>%1個から%2個</translation>
     </message>
     <message>
         <source>not allowed in the upload ZIP (only stickers named as %1%2)</source>

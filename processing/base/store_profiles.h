@@ -33,42 +33,43 @@ struct ExtraImage {
     ExtraSource source;
 };
 
+// A row of the table; what a row leaves out is the most common value.
 struct StoreProfile {
     QString name;  // as --store takes it, and the package's folder among several
     QString title; // as messages name the store
     QSize canvas;
-    SizeRule size_rule;
+    SizeRule size_rule = SizeRule::Exact;
     // Whether the drawing is enlarged or shrunk to fill the canvas less the
     // margin with either fit; LINE's cell fit only ever shrinks and keeps no
     // margin, as the package always has.
-    bool fills;
+    bool fills = true;
     // The clear margin round the drawing: with --fit content on LINE, with
     // either fit where the store fills its canvas.
-    int margin;
+    int margin = 0;
     // The formats a sticker may have; the first is what the store gets unless
     // --format picks another of them.
     QList<ImageFormat> formats;
     qint64 max_sticker_bytes;
     // The number of stickers a pack may hold; set_sizes, when not empty, the
     // only numbers allowed. max_count 0: no rule.
-    int min_count;
-    int max_count;
-    QList<int> set_sizes;
+    int min_count = 1;
+    int max_count = 0;
+    QList<int> set_sizes{};
     // A larger set is split into packs of at most this many (0: never); the
     // second pack goes to "pack_2" in the package folder, and so on.
-    int pack_size;
+    int pack_size = 0;
     // A sticker's name in the package folder: the prefix, its number with
     // at least this many digits, the format's extension ("stamp_01.png").
-    QString folder_prefix;
-    int digits;
-    QList<ExtraImage> extras;
+    QString folder_prefix{};
+    int digits = 2;
+    QList<ExtraImage> extras{};
     // The upload ZIP's limit; 0 when the store gives none.
-    qint64 max_zip_bytes;
+    qint64 max_zip_bytes = 0;
     // Whether the store wants RGB colour (no greyscale, a palette warned of).
-    bool rgb_colour;
+    bool rgb_colour = false;
     // Whether the store wants the canvas's corners clear (a margin round the
     // drawing); stores that ask for no margin may get drawings to the edge.
-    bool clear_corners;
+    bool clear_corners = false;
 };
 
 // Every store, LINE first.

@@ -7,9 +7,11 @@
 
 namespace {
 
-// Measured on 512 x 512 stickers: lossless level 2 is within 3% of level 6
-// in size at a fifth of the time; lossy method 4 is libwebp's own default.
-constexpr int LOSSLESS_LEVEL = 2;
+// Measured on the sample sheet's 512 x 512 stickers: lossless level 1 takes
+// three quarters of level 2's time for files 5% larger, level 0 files twice
+// the size (which the byte limits then pay for); lossy method 4 is libwebp's
+// own default.
+constexpr int LOSSLESS_LEVEL = 1;
 constexpr int LOSSY_METHOD = 4;
 
 } // namespace
