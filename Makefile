@@ -13,7 +13,7 @@ DEMO_DIR ?= demo-output
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality bench-cells run install package translations clean
+.PHONY: all deps configure build sanitize-build fuzz-build test fuzz demo sample bench bench-quality bench-cells bench-stores run install package translations clean
 
 all: build
 
@@ -77,6 +77,14 @@ bench-quality: build
 bench-cells: build
 	@scripts/install-deps bench-quality
 	/usr/bin/python3 bench/quality/cells_bench.py --cli $(CLI) $(CELLS_ARGS)
+
+# Every store's package on the sample sheet and the quality bench's art: bytes
+# against each limit, the qualities settled on, the time per sticker, and
+# several stores in one run against separate runs. STORES_ARGS=--quick for
+# one art sheet per condition.
+bench-stores: build
+	@scripts/install-deps bench-quality
+	/usr/bin/python3 bench/stores_bench.py --cli $(CLI) $(STORES_ARGS)
 
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target panelquill -- --no-print-directory

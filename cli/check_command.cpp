@@ -6,7 +6,7 @@ namespace {
 
 const QString DESCRIPTION = QStringLiteral(
     "Checks a package folder (stamp_01.png, ..., main.png, tab.png) or an upload ZIP\n"
-    "(01.png, ..., main.png, tab.png at its root) against the store's rules:\n"
+    "(01.png, ..., main.png, tab.png at its root) against the LINE store's rules:\n"
     "  stickers PNG, at most 370 x 320 pixels, width and height even;\n"
     "  main.png 240 x 240 and tab.png 96 x 74 pixels;\n"
     "  RGB colour (greyscale fails, a palette warns); the four corner pixels transparent;\n"
@@ -22,6 +22,10 @@ const QString DESCRIPTION = QStringLiteral(
     "name that holds a line break, another control character, a quote, a backslash\n"
     "or \": \", or that reads like a label of the output, is shown in double quotes\n"
     "with backslash escapes (\\n, \\t, \\\", \\\\, \\uXXXX).\n"
+    "With --store NAME, against that store's rules instead: its stickers' names, format,\n"
+    "width and height, bytes and number, its other images (tray, icon, tab), and the same\n"
+    "rules on what keying left; a folder of a set split into packs is checked a pack at\n"
+    "a time.\n"
     "Exits 0 when no rule fails (warnings allowed), 1 when one does, 2 when PATH\n"
     "cannot be read or is neither a folder nor a ZIP.");
 
@@ -33,6 +37,11 @@ CliCommand read_check_command(const QStringList& arguments) {
     const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit.")};
     parser.addOption(help);
+    const QCommandLineOption store{QStringLiteral("store"),
+                                   QStringLiteral("The store whose rules apply (default line): ") +
+                                       store_names_text() + u'.',
+                                   QStringLiteral("NAME"), QStringLiteral("line")};
+    parser.addOption(store);
     parser.addPositionalArgument(CHECK_COMMAND, QStringLiteral("Check a package."));
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Package folder or upload ZIP."));
@@ -56,6 +65,11 @@ CliCommand read_check_command(const QStringList& arguments) {
     }
     if (paths.size() > 1) {
         command.problem = QStringLiteral("check takes one package folder or ZIP.");
+        return command;
+    }
+    command.check_store = find_store(parser.value(store).toLower());
+    if (!command.check_store) {
+        command.problem = QStringLiteral("--store takes %1.").arg(store_names_text());
         return command;
     }
     command.check_path = paths.first();

@@ -93,14 +93,14 @@ QString summary_line(const PackageCheck& check) {
 
 } // namespace
 
-int check_package(const QString& path) {
+int check_package(const QString& path, const StoreProfile& store) {
     const QFileInfo info(path);
     PackageCheck check;
     try {
         if (info.isDir())
-            check = check_package_folder(path);
+            check = check_package_folder(path, store);
         else if (info.isFile())
-            check = check_upload_zip(path);
+            check = check_upload_zip(path, 0, store);
         else
             throw StampError(
                 QStringLiteral("\"%1\" is neither a package folder nor a ZIP file").arg(path));

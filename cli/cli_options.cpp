@@ -24,6 +24,11 @@ const QString DESCRIPTION = QStringLiteral(
     "With --set, all the sheets make one package (and one ZIP): stamps numbered on across\n"
     "the sheets, each sheet cut by -g or by its own grid given as SHEET:RxC (a.png:4x4),\n"
     "with -n stamps from each sheet or, without -n, all of its cells.\n"
+    "With --store, the package is another store's (its sizes, format, byte limit and names);\n"
+    "with several (--store line,telegram,whatsapp), one package folder per store, named\n"
+    "after it, in the run's folder, from the same cutting and keying. A file over its\n"
+    "store's byte limit is written at the best quality that fits; the quality of every\n"
+    "file of a store other than LINE is printed on standard error.\n"
     "\n"
     "panelquill-cli check PATH checks a package folder or an upload ZIP against the store's\n"
     "rules; see panelquill-cli check --help. (A sheet named \"check\" is given as ./check.)");
@@ -96,13 +101,36 @@ struct Parser {
                            QStringLiteral("N"), QStringLiteral("1")};
     QCommandLineOption zip{QStringLiteral("zip"),
                            QStringLiteral("Also write the package of the one SHEET as an upload "
-                                          "ZIP to FILE (at most 20 MB)."),
+                                          "ZIP to FILE (at most 20 MB for LINE); with several "
+                                          "stores, FILE-<store>.zip for each."),
                            QStringLiteral("FILE")};
+
+    QCommandLineOption store{
+        QStringLiteral("store"),
+        QStringLiteral("The store the package is for (default line), or several separated by "
+                       "commas, each into a folder of its name: ") +
+            store_names_text() + u'.',
+        QStringLiteral("NAME"), QStringLiteral("line")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("The stickers' format, png or webp, for the stores that take either "
+                       "(telegram, signal); the others keep their own."),
+        QStringLiteral("FORMAT")};
+    QCommandLineOption outline{
+        QStringLiteral("outline"),
+        QStringLiteral("Draw an outline of N pixels (1-64, at the store's canvas size) round "
+                       "each drawing, the drawing fitted so that it stays inside the canvas."),
+        QStringLiteral("N")};
+    QCommandLineOption outline_colour{
+        QStringLiteral("outline-colour"),
+        QStringLiteral("The outline's colour, as R,G,B or #RRGGBB (default white)."),
+        QStringLiteral("COLOUR")};
 
     Parser() {
         parser.setApplicationDescription(DESCRIPTION);
-        parser.addOptions({help, version, output, into, grid, count, key, no_key, clean_edges, keep,
-                           fit, cells, set, main, tab, zip});
+        parser.addOptions({help,   version,     output, into,   grid,    count,         key,
+                           no_key, clean_edges, keep,   fit,    cells,   set,           main,
+                           tab,    zip,         store,  format, outline, outline_colour});
         parser.addPositionalArgument(QStringLiteral("SHEET"),
                                      QStringLiteral("Sheet image: PNG, JPEG, BMP, WebP or GIF; "
                                                     "with --set, SHEET:RxC gives its grid."),
@@ -284,8 +312,57 @@ QString main_and_tab_problem(const CliOptions& options) {
     return {};
 }
 
+// The widest outline: a quarter of the smallest sticker canvas leaves the
+// drawing room.
+constexpr int MAX_OUTLINE = 64;
+
+// --store, --format, --outline and --outline-colour; an empty text when
+// they are valid.
+QString check_store_values(const Parser& p, CliOptions& options) {
+    options.stores.clear();
+    for (const QString& name : p.parser.value(p.store).split(u',')) {
+        const StoreProfile* store = find_store(name.trimmed().toLower());
+        if (!store)
+            return QStringLiteral("--store takes %1, or several separated by commas.")
+                .arg(store_names_text());
+        if (options.stores.contains(store))
+            return QStringLiteral("--store names %1 twice.").arg(store->name);
+        options.stores.append(store);
+    }
+    if (p.parser.isSet(p.format)) {
+        const QString format = p.parser.value(p.format).toLower();
+        if (format != QStringLiteral("png") && format != QStringLiteral("webp"))
+            return QStringLiteral("--format must be png or webp.");
+        options.format = format == QStringLiteral("png") ? ImageFormat::Png : ImageFormat::WebP;
+        if (std::none_of(options.stores.cbegin(), options.stores.cend(),
+                         [&](const StoreProfile* store) {
+                             return store->formats.contains(*options.format);
+                         }))
+            return QStringLiteral("--format %1: none of the stores takes it.").arg(format);
+    }
+    if (p.parser.isSet(p.outline)) {
+        const std::optional<int> width = parse_number(p.parser.value(p.outline));
+        if (!width || *width < 1 || *width > MAX_OUTLINE)
+            return QStringLiteral("--outline must be a whole number of pixels, 1 to %1.")
+                .arg(MAX_OUTLINE);
+        options.outline.width = *width;
+    }
+    if (p.parser.isSet(p.outline_colour)) {
+        if (!p.parser.isSet(p.outline))
+            return QStringLiteral("--outline-colour needs --outline.");
+        const std::optional<RgbTriple> colour = parse_key(p.parser.value(p.outline_colour));
+        if (!colour)
+            return QStringLiteral("The colour of --outline-colour must be R,G,B (each 0-255) or "
+                                  "#RRGGBB.");
+        options.outline.colour = *colour;
+    }
+    return {};
+}
+
 // The values of the run; an empty text when they are all valid.
 QString check_values(const Parser& p, CliOptions& options) {
+    if (const QString why = check_store_values(p, options); !why.isEmpty())
+        return why;
     const std::optional<GridChoice> grid = parse_grid(p.parser.value(p.grid));
     if (!grid)
         return QStringLiteral("The grid must be ROWSxCOLUMNS, each 1 or more, e.g. 3x3, or auto.");

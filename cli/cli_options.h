@@ -36,17 +36,24 @@ struct CliOptions {
     QString output_dir;              // -o: the package folder of the one sheet
     QString into_dir;                // --into: the folder holding one package per sheet
     QString zip_file;                // --zip: the upload ZIP of the one sheet's package
+    // --store: the stores whose packages are made, each in its own folder
+    // when there are several; --format: their stickers' format where they
+    // take it; --outline and --outline-colour.
+    QList<const StoreProfile*> stores{&line_store()};
+    std::optional<ImageFormat> format;
+    OutlineStyle outline;
 };
 
 enum class CliAction { Run, Check, ShowHelp, ShowVersion, BadUsage };
 
 struct CliCommand {
     CliAction action = CliAction::BadUsage;
-    CliOptions options; // for Run
-    QString check_path; // for Check: the package folder or upload ZIP
-    QString problem;    // for BadUsage: what is wrong, in one sentence
-    QString usage;      // the help text, for ShowHelp
-    QString help_hint;  // for BadUsage: the command that shows the help
+    CliOptions options;                              // for Run
+    QString check_path;                              // for Check: the package folder or upload ZIP
+    const StoreProfile* check_store = &line_store(); // for Check: --store
+    QString problem;                                 // for BadUsage: what is wrong, in one sentence
+    QString usage;                                   // the help text, for ShowHelp
+    QString help_hint; // for BadUsage: the command that shows the help
 };
 
 // Reads the arguments of a run (the program name first, as

@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
         print_err(QStringLiteral("Try '%1'.").arg(command.help_hint));
         return EXIT_BAD_USAGE;
     case CliAction::Check:
-        return check_package(command.check_path);
+        return check_package(command.check_path, *command.check_store);
     case CliAction::Run:
         break;
     }

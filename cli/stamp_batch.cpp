@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <limits>
 #include <new>
 
 namespace {
@@ -111,6 +112,35 @@ bool report_failure(const std::function<void()>& work, const QString& memory_tex
     return false;
 }
 
+// Whether the run makes LINE's package alone, as it always has.
+bool line_alone(const CliOptions& options) {
+    return options.stores.size() == 1 && options.stores.front() == &line_store();
+}
+
+// The quality each file was written at, against its store's limit: for every
+// file of a store other than LINE, and for a LINE file only when it had to be
+// reduced (LINE's lossless PNGs lie far below its 1 MB).
+void print_qualities(const CliOptions& options, const QList<WrittenFile>& files) {
+    for (const WrittenFile& file : files) {
+        if (line_alone(options) && !file.reduced)
+            continue;
+        print_err(QStringLiteral("note: %1: %2, %3 of %4 bytes")
+                      .arg(file.path, file.quality)
+                      .arg(file.bytes)
+                      .arg(file.max_bytes));
+    }
+}
+
+// The stamps of each store, in the order of options.stores, from a list that
+// holds them store after store.
+QList<QStringList> stamps_by_store(const CliOptions& options, const QStringList& stamps) {
+    const qsizetype each = stamps.size() / options.stores.size();
+    QList<QStringList> split;
+    for (qsizetype k = 0; k < options.stores.size(); ++k)
+        split.append(stamps.mid(k * each, each));
+    return split;
+}
+
 // Cuts a sheet while its rows still decode, when nothing has to be read from
 // the whole sheet first (a grid given, not found; a key given, not read from
 // the border). The layout is read from what was kept of the sheet as it
@@ -163,7 +193,10 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
                         .cells = options.cells,
                         .place = place,
                         .main_stamp = options.main_stamp,
-                        .tab_stamp = options.tab_stamp};
+                        .tab_stamp = options.tab_stamp,
+                        .stores = options.stores,
+                        .format = options.format,
+                        .outline = options.outline};
     };
     const bool made = report_failure(
         [&] {
@@ -189,6 +222,7 @@ bool cut_sheet(const LineStampProcessor& processor, const CliOptions& options, q
         return false;
     for (const QString& stamp : stamps)
         print_out(stamp);
+    print_qualities(options, report.files);
     for (const QString& warning :
          {short_count_warning(sheet, grid, count_of(options, grid)),
           unused_cells_note(sheet, choice, grid, options), layout_warning,
@@ -220,55 +254,127 @@ bool has_main_and_tab(const CliOptions& options, const QStringList& stamps) {
     return true;
 }
 
-// main.png and tab.png of a set from the stamps --main and --tab name; false
-// (after saying why) when the package has no such stamp or they cannot be
-// written.
+// The same for every store's stamps of a run that holds them store after
+// store.
+bool stores_have_main_and_tab(const CliOptions& options, const QStringList& stamps) {
+    return has_main_and_tab(options, stamps_by_store(options, stamps).front());
+}
+
+// main.png and tab.png (each store's images besides its stickers) of a set
+// from the stamps --main and --tab name; false (after saying why) when the
+// package has no such stamp or they cannot be written.
 bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& options,
-                       const QStringList& stamps, const QString& package_dir) {
-    if (!has_main_and_tab(options, stamps))
+                       const QList<QStringList>& stamps, const QString& package_dir) {
+    if (!has_main_and_tab(options, stamps.front()))
         return false;
     return report_failure(
         [&] {
-            processor.write_main_and_tab(stamps[options.main_stamp - 1],
-                                         stamps[options.tab_stamp - 1], package_dir, options.fit);
+            for (qsizetype k = 0; k < options.stores.size(); ++k) {
+                const StoreProfile& store = *options.stores[k];
+                print_qualities(options,
+                                processor.write_extras(
+                                    store, stamps[k][options.main_stamp - 1],
+                                    stamps[k][options.tab_stamp - 1],
+                                    store_package_folder(package_dir, options.stores.size(), store),
+                                    options.fit, int(stamps[k].size())));
+            }
         },
         QStringLiteral("Not enough memory to make main.png and tab.png in \"%1\"")
             .arg(package_dir));
 }
 
-// Makes the package of sheet `index`, its stamp paths in `stamps`; false
-// (after saying why on standard error) on failure.
+// Warns of stamps an earlier, larger LINE package left in the folder.
+void warn_of_stale_stamps(const CliOptions& options, const QString& package_dir, qsizetype stamps) {
+    if (!options.stores.contains(&line_store()))
+        return;
+    const QString folder = store_package_folder(package_dir, options.stores.size(), line_store());
+    if (const QString stale = stale_stamps_warning(folder, int(stamps)); !stale.isEmpty())
+        print_err(stale);
+}
+
+// Makes the package of sheet `index`, its stamp paths in `stamps` (store
+// after store); false (after saying why on standard error) on failure.
 bool make_package(const LineStampProcessor& processor, const CliOptions& options, qsizetype index,
                   const QString& package_dir, QStringList& stamps) {
     // main.png and tab.png come with the stamps, from those --main and --tab
     // name when the sheet gave them.
     if (!cut_sheet(processor, options, index, package_dir, SetPlace{1, true}, stamps))
         return false;
-    if (!stamps.isEmpty() && !has_main_and_tab(options, stamps))
+    if (!stamps.isEmpty() && !stores_have_main_and_tab(options, stamps))
         return false;
-    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
-        !stale.isEmpty())
-        print_err(stale);
+    warn_of_stale_stamps(options, package_dir, stamps.size() / options.stores.size());
     return true;
 }
 
-// Packs a finished package for upload and prints the ZIP's path; false (after
-// saying why on standard error) on failure.
-bool make_upload_zip(const QStringList& stamps, const QString& package_dir,
-                     const QString& zip_file) {
-    if (!report_failure([&] { write_upload_zip(upload_entries(stamps, package_dir), zip_file); },
-                        QStringLiteral("Not enough memory to make the ZIP \"%1\"").arg(zip_file)))
-        return false;
-    print_out(zip_file);
+// The ZIP of one store's pack: --zip's name, with "-<store>" before its
+// extension when the run makes several stores' packages, and "-pack<N>" for
+// the packs after the first of a set split into packs.
+QString zip_name(const CliOptions& options, const StoreProfile& store, int pack) {
+    QString suffix;
+    if (options.stores.size() > 1)
+        suffix += u'-' + store.name;
+    if (pack > 1)
+        suffix += QStringLiteral("-pack%1").arg(pack);
+    const QString& zip = options.zip_file;
+    const QString extension = QStringLiteral(".zip");
+    if (zip.endsWith(extension, Qt::CaseInsensitive))
+        return zip.left(zip.size() - extension.size()) + suffix + zip.right(extension.size());
+    return zip + suffix;
+}
+
+// Packs each store's finished package for upload (a ZIP per pack) and prints
+// the ZIPs' paths; false (after saying why on standard error) on failure.
+bool make_upload_zips(const CliOptions& options, const QList<QStringList>& stamps,
+                      const QString& package_dir) {
+    for (qsizetype k = 0; k < options.stores.size(); ++k) {
+        const StoreProfile& store = *options.stores[k];
+        const QString folder = store_package_folder(package_dir, options.stores.size(), store);
+        const int packs = stamps[k].isEmpty() ? 1 : pack_of(store, int(stamps[k].size()));
+        for (int pack = 1; pack <= packs; ++pack) {
+            QStringList mine;
+            for (qsizetype i = 0; i < stamps[k].size(); ++i) {
+                if (pack_of(store, int(i) + 1) == pack)
+                    mine.append(stamps[k][i]);
+            }
+            const QString zip = zip_name(options, store, pack);
+            const qint64 limit =
+                store.max_zip_bytes > 0 ? store.max_zip_bytes : std::numeric_limits<qint64>::max();
+            if (!report_failure(
+                    [&] {
+                        write_upload_zip(
+                            store_upload_entries(store, mine, pack_folder(folder, pack)), zip,
+                            limit);
+                    },
+                    QStringLiteral("Not enough memory to make the ZIP \"%1\"").arg(zip)))
+                return false;
+            print_out(zip);
+        }
+    }
     return true;
 }
 
 // Only a warning: a set of another size is still worth a look, and a ZIP.
-void warn_of_set_size(qsizetype stickers) {
-    if (!accepted_set_size(stickers)) {
-        print_err(QStringLiteral("warning: the package has %1 stickers; the store takes sets of %2")
-                      .arg(stickers)
-                      .arg(set_sizes_text()));
+void warn_of_set_size(const CliOptions& options, qsizetype stickers) {
+    for (const StoreProfile* store : options.stores) {
+        if (store == &line_store()) {
+            if (!accepted_set_size(stickers))
+                print_err(QStringLiteral(
+                              "warning: the package has %1 stickers; the store takes sets of %2")
+                              .arg(stickers)
+                              .arg(set_sizes_text()));
+            continue;
+        }
+        // A store that splits a set into packs counts each pack.
+        const qsizetype last =
+            store->pack_size > 0 && stickers > 0 ? number_in_pack(*store, int(stickers)) : stickers;
+        if (last < store->min_count || (store->max_count > 0 && last > store->max_count))
+            print_err(QStringLiteral("warning: the %1 package has %2 stickers%3; the store takes "
+                                     "%4 to %5")
+                          .arg(store->title)
+                          .arg(last)
+                          .arg(last == stickers ? QString() : QStringLiteral(" in its last pack"))
+                          .arg(store->min_count)
+                          .arg(store->max_count));
     }
 }
 
@@ -286,16 +392,18 @@ void show_progress(const CliOptions& options, qsizetype index) {
 int make_set(const LineStampProcessor& processor, const CliOptions& options,
              const QString& package_dir, const QString& dated) {
     const QString made_from = first_missing_folder(package_dir);
-    QStringList stamps;
+    QList<QStringList> stamps(options.stores.size());
     bool made = true;
     for (qsizetype i = 0; made && i < options.sheets.size(); ++i) {
         show_progress(options, i);
         QStringList sheet_stamps;
         made = cut_sheet(processor, options, i, package_dir,
-                         SetPlace{int(stamps.size()) + 1, false}, sheet_stamps);
-        stamps += sheet_stamps;
+                         SetPlace{int(stamps.front().size()) + 1, false}, sheet_stamps);
+        const QList<QStringList> by_store = stamps_by_store(options, sheet_stamps);
+        for (qsizetype k = 0; k < stamps.size(); ++k)
+            stamps[k] += by_store[k];
     }
-    if (made && !stamps.isEmpty())
+    if (made && !stamps.front().isEmpty())
         made = make_main_and_tab(processor, options, stamps, package_dir);
     if (!made) {
         remove_made_folders(package_dir, made_from);
@@ -303,11 +411,9 @@ int make_set(const LineStampProcessor& processor, const CliOptions& options,
             remove_if_empty_folder(dated);
         return 1;
     }
-    if (const QString stale = stale_stamps_warning(package_dir, int(stamps.size()));
-        !stale.isEmpty())
-        print_err(stale);
-    warn_of_set_size(stamps.size());
-    if (!options.zip_file.isEmpty() && !make_upload_zip(stamps, package_dir, options.zip_file))
+    warn_of_stale_stamps(options, package_dir, stamps.front().size());
+    warn_of_set_size(options, stamps.front().size());
+    if (!options.zip_file.isEmpty() && !make_upload_zips(options, stamps, package_dir))
         return 1;
     return 0;
 }
@@ -329,8 +435,9 @@ int make_packages(const CliOptions& options, const QStringList& package_dirs,
             all_made = false;
             remove_made_folders(package_dirs[i], made_from);
         } else if (!options.zip_file.isEmpty()) {
-            warn_of_set_size(stamps.size());
-            if (!make_upload_zip(stamps, package_dirs[i], options.zip_file))
+            const QList<QStringList> by_store = stamps_by_store(options, stamps);
+            warn_of_set_size(options, by_store.front().size());
+            if (!make_upload_zips(options, by_store, package_dirs[i]))
                 all_made = false;
         }
     }

@@ -9,6 +9,7 @@
 #include "processing/codec/image_reader.h"
 #include "processing/codec/png_writer.h"
 #include "processing/codec/rgba_conversion.h"
+#include "processing/encode/limited_encoding.h"
 #include "processing/fit/content_fit.h"
 #include "processing/fit/drawing_bounds.h"
 #include "processing/fit/fit_geometry.h"
@@ -17,8 +18,10 @@
 #include "processing/key/colour_key.h"
 #include "processing/key/sheet_border.h"
 #include "processing/objects/object_cells.h"
+#include "processing/outline/outline.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -39,9 +42,9 @@ struct CellWorkspace {
     MatteBuffers matte;
 };
 
-// A stamp made from a cell, ready to be written.
+// A stamp made from a cell, ready to be written: its file for each store.
 struct MadeStamp {
-    QByteArray png;
+    std::vector<LimitedImage> files;
     BorderCoverage border;
     bool inside_cleared = false;
 };
@@ -250,6 +253,31 @@ private:
     size_t done_ = 0;       // rows of cells all read, from the top
 };
 
+// Where and how one store's package of a run is written.
+struct StoreTarget {
+    const StoreProfile* store;
+    QString folder;
+    ImageFormat format;
+
+    // The path of sticker `number` of the set (from 1), in its pack's folder.
+    QString sticker_path(int number) const {
+        return join_path(pack_folder(folder, pack_of(*store, number)),
+                         store_sticker_name(*store, number_in_pack(*store, number), format));
+    }
+};
+
+QList<StoreTarget> store_targets(const StampJob& job) {
+    QList<StoreTarget> targets;
+    for (const StoreProfile* store : job.stores)
+        targets.append({store, store_package_folder(job.package_folder, job.stores.size(), *store),
+                        sticker_format(*store, job.format)});
+    return targets;
+}
+
+WrittenFile written_file(const QString& path, const LimitedImage& image, qint64 max_bytes) {
+    return {path, image.quality, image.bytes.size(), max_bytes, image.reduced};
+}
+
 } // namespace
 
 LineStampProcessor::LineStampProcessor()
@@ -289,6 +317,38 @@ QImage LineStampProcessor::fit_as(FitMode fit, QImage img, int target_w, int tar
     if (fit == FitMode::Content)
         return fit_content_to_size(std::move(img), target_w, target_h);
     return fit_to_size(std::move(img), target_w, target_h);
+}
+
+QImage LineStampProcessor::place_for_store(const QImage& cell, const StoreProfile& store,
+                                           FitMode fit, const OutlineStyle& outline) const {
+    const QSize canvas = store.canvas / FUZZ_CANVAS_DIVISOR;
+    const int ring = std::max(outline.width, 0);
+    if (!store.fills && ring == 0)
+        return fit_as(fit, cell, canvas.width(), canvas.height());
+    const QImage img = to_rgba8888(cell);
+    QImage picture = img;
+    if (fit == FitMode::Content) {
+        const QRect drawing = drawing_bounds(img);
+        if (drawing.isEmpty())
+            return centred_on_canvas(QImage(), QSize(0, 0), canvas.width(), canvas.height());
+        // The drawing's part of the picture in place, without copying it.
+        picture =
+            QImage(img.constScanLine(drawing.top()) + size_t(drawing.left()) * 4, drawing.width(),
+                   drawing.height(), img.bytesPerLine(), QImage::Format_RGBA8888);
+    }
+    // LINE's cell fit keeps the cell's own margin and never enlarges.
+    const bool line_cell = !store.fills && fit == FitMode::Cell;
+    const int margin = line_cell ? 0 : store.fills ? store.margin : content_margin(canvas);
+    const int around = 2 * (margin + ring);
+    const QSize box = (canvas - QSize(around, around)).expandedTo(QSize(1, 1));
+    const QSize size =
+        line_cell ? fitted_size(picture.width(), picture.height(), box.width(), box.height())
+                  : filled_size(picture.width(), picture.height(), box.width(), box.height());
+    const QSize out =
+        store.size_rule == SizeRule::OneSideExact ? size + QSize(around, around) : canvas;
+    QImage placed = centred_on_canvas(picture, size, out.width(), out.height());
+    add_outline(placed, outline);
+    return placed;
 }
 
 QStringList LineStampProcessor::split_image(const QString& image_path, int rows, int cols,
@@ -373,18 +433,37 @@ std::optional<QStringList> LineStampProcessor::split_while_arriving(const StampJ
 
 void LineStampProcessor::write_main_and_tab(const QString& main_source, const QString& tab_source,
                                             const QString& output_dir, FitMode fit) const {
+    write_extras(line_store(), main_source, tab_source, output_dir, fit);
+}
+
+QList<WrittenFile> LineStampProcessor::write_extras(const StoreProfile& store,
+                                                    const QString& main_source,
+                                                    const QString& tab_source,
+                                                    const QString& output_dir, FitMode fit,
+                                                    int stickers) const {
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
     const QString stamp = ProcessorText::tr("stamp");
-    write_rgba_png(fit_as(fit, read_image(main_source, stamp), MAIN_WIDTH, MAIN_HEIGHT),
-                   join_path(output_dir, MAIN_FILE_NAME));
-    write_rgba_png(fit_as(fit, read_image(tab_source, stamp), TAB_WIDTH, TAB_HEIGHT),
-                   join_path(output_dir, TAB_FILE_NAME));
+    QList<WrittenFile> files;
+    for (const ExtraImage& extra : store.extras) {
+        const QString& source = extra.source == ExtraSource::Main ? main_source : tab_source;
+        const QSize size = extra.size / FUZZ_CANVAS_DIVISOR;
+        const LimitedImage image =
+            encode_within(fit_as(fit, read_image(source, stamp), size.width(), size.height()),
+                          extra.format, extra.max_bytes, join_path(output_dir, extra.file_name));
+        // Each pack of a set split into packs gets its own copy.
+        for (int pack = 1; pack <= std::max(1, pack_of(store, stickers)); ++pack) {
+            const QString path = join_path(pack_folder(output_dir, pack), extra.file_name);
+            write_png_file(image.bytes, path);
+            files.append(written_file(path, image, extra.max_bytes));
+        }
+    }
+    return files;
 }
 
 QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                                               KeyingReport* report, const Arrival* arrival) const {
     const QString& image_path = job.sheet;
-    const QString& output_dir = job.package_folder;
+    const QList<StoreTarget> targets = store_targets(job);
     const int rows = job.grid.rows, cols = job.grid.cols;
     const std::optional<RgbTriple>& target_color = job.key;
     const KeySettings& keying = job.keying;
@@ -433,8 +512,13 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     // Following drawings across the borders keys the sheet itself, at full
     // size.
     const bool following = cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0;
-    const int shrink =
-        clean && !following ? clean_shrink_factor(cell_size, fit, STAMP_WIDTH, STAMP_HEIGHT) : 1;
+    // Keyed shrunk no further than the largest canvas of the stores needs.
+    QSize largest;
+    for (const StoreTarget& target : targets)
+        largest = largest.expandedTo(target.store->canvas / FUZZ_CANVAS_DIVISOR);
+    const int shrink = clean && !following
+                           ? clean_shrink_factor(cell_size, fit, largest.width(), largest.height())
+                           : 1;
     const QSize keyed_size((cell_w + shrink - 1) / shrink, (cell_h + shrink - 1) / shrink);
     const int threads = cell_threads(sheet, keyed_size, cells, clean);
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
@@ -511,19 +595,33 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
             made.border = border_coverage(space.cell);
         }
         // Fitting only reads the cell, so the buffer stays this worker's.
-        made.png = encode_rgba_png(fit_as(fit, space.cell, STAMP_WIDTH, STAMP_HEIGHT));
+        // Stamps are written in the order of their cells, so the number is
+        // known here, for a message that names the file.
+        for (const StoreTarget& target : targets) {
+            const StoreProfile& store = *target.store;
+            made.files.push_back(encode_within(place_for_store(space.cell, store, fit, job.outline),
+                                               target.format, store.max_sticker_bytes,
+                                               target.sticker_path(place.first_number + index)));
+        }
         return made;
     };
-    QStringList written;
+    std::vector<QStringList> written(size_t(targets.size()));
     const auto write = [&](MadeStamp&& made) {
-        const QString path =
-            join_path(output_dir, stamp_file_name(place.first_number + int(written.size())));
-        write_png_file(made.png, path);
-        written.append(path);
+        const int number = place.first_number + int(written.front().size());
+        for (qsizetype t = 0; t < targets.size(); ++t) {
+            const StoreTarget& target = targets[t];
+            const QString path = target.sticker_path(number);
+            ensure_package_folder(QFileInfo(path).path());
+            write_png_file(made.files[size_t(t)].bytes, path);
+            written[size_t(t)].append(path);
+            if (report)
+                report->files.append(
+                    written_file(path, made.files[size_t(t)], target.store->max_sticker_bytes));
+        }
         if (report) {
             report->cells.append(made.border);
             if (made.inside_cleared)
-                report->insides_cleared.append(place.first_number + int(written.size()) - 1);
+                report->insides_cleared.append(number);
         }
     };
     // Stamps made before the whole sheet has arrived wait here, unwritten:
@@ -549,9 +647,19 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
         report->border_colour =
             arrival ? arrival->sample.key_colour() : estimate_key_colour(sheet, job.grid);
     }
-    if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= written.size() &&
-        job.tab_stamp >= 1 && job.tab_stamp <= written.size())
-        write_main_and_tab(written[job.main_stamp - 1], written[job.tab_stamp - 1], output_dir,
-                           fit);
-    return written;
+    const qsizetype stamps = written.front().size();
+    QStringList all;
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        const QStringList& mine = written[size_t(t)];
+        if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= stamps &&
+            job.tab_stamp >= 1 && job.tab_stamp <= stamps) {
+            const QList<WrittenFile> extras =
+                write_extras(*targets[t].store, mine[job.main_stamp - 1], mine[job.tab_stamp - 1],
+                             targets[t].folder, fit, int(stamps));
+            if (report)
+                report->files += extras;
+        }
+        all += mine;
+    }
+    return all;
 }

@@ -18,9 +18,19 @@
 // lie within this much of the key colour becomes transparent.
 constexpr int KEY_TOLERANCE = 30;
 
-// What keying did to a sheet, and how its drawings were followed across the
-// cells' borders. A key colour that misses the background leaves the cells'
-// borders opaque, which is what this tells the user about.
+// A file a run wrote, with the quality it took to keep within its store's
+// byte limit (LimitedImage).
+struct WrittenFile {
+    QString path;
+    QString quality;
+    qint64 bytes = 0;
+    qint64 max_bytes = 0;
+    bool reduced = false;
+};
+
+// What keying did to a sheet, how its drawings were followed across the
+// cells' borders, and how each file was encoded. A key colour that misses the background leaves the
+// cells' borders opaque, which is what this tells the user about.
 struct KeyingReport {
     // The colour of the sheet's background as estimate_key_colour finds it
     // around the sheet and between its cells; none when all of that is
@@ -41,6 +51,9 @@ struct KeyingReport {
     // enclosed by the drawing, which the exact key would have kept opaque,
     // was mostly made transparent: the drawing may have been cut.
     QList<int> insides_cleared;
+    // Every file written, stickers and the images besides them, in the order
+    // written.
+    QList<WrittenFile> files;
 
     BorderCoverage all_cells() const {
         BorderCoverage sum;
@@ -90,6 +103,16 @@ public:
     // visible gives the empty canvas.
     QImage fit_content_to_size(QImage img, int target_w, int target_h) const;
 
+    // The cell or its drawing placed on a sticker canvas of `store`, as `fit`
+    // says, with the outline round it: for LINE without an outline,
+    // fit_as; otherwise the drawing fitted (enlarged where the store fills
+    // its canvas) within the canvas less the store's margin and the
+    // outline's width on every side, so that the outline stays inside. A
+    // store that wants one side exact gets a canvas of the fitted drawing's
+    // size and those margins.
+    QImage place_for_store(const QImage& cell, const StoreProfile& store, FitMode fit,
+                           const OutlineStyle& outline) const;
+
     // A whole run. Returns the paths of the stamp files in the order written.
     QStringList split_image(const QString& image_path, int rows = 3, int cols = 3,
                             std::optional<RgbTriple> target_color = std::nullopt,
@@ -108,7 +131,8 @@ public:
     // The run `job` describes, for its sheet decoded already by read_sheet,
     // so that the caller can look at it first without decoding it twice.
     // With a `report`, also tells what keying did. Returns the paths of the
-    // stamp files in the order written.
+    // stamp files in the order written: with several stores, each store's
+    // stamps in turn, in the order of job.stores.
     QStringList split_sheet(QImage sheet, const StampJob& job,
                             KeyingReport* report = nullptr) const;
 
@@ -141,6 +165,16 @@ public:
     // `tab_source`, into `output_dir`, placed as `fit` says.
     void write_main_and_tab(const QString& main_source, const QString& tab_source,
                             const QString& output_dir, FitMode fit = FitMode::Cell) const;
+
+    // The images of `store` besides its stickers (LINE's main.png and
+    // tab.png, a tray, an icon), each made from the sticker file `main_source`
+    // or `tab_source` as its profile says, into `output_dir` (and into every
+    // pack's folder of a set of `stickers` that the store splits into packs),
+    // placed as `fit` says and encoded within its limit. Returns the files
+    // written.
+    QList<WrittenFile> write_extras(const StoreProfile& store, const QString& main_source,
+                                    const QString& tab_source, const QString& output_dir,
+                                    FitMode fit = FitMode::Cell, int stickers = 1) const;
 
 private:
     // A sheet still arriving, and what is kept of it as its rows pass.

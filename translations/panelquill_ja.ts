@@ -359,5 +359,42 @@
         <extracomment>%1, %2, %3 are the colour&apos;s red, green and blue, %4 a percentage</extracomment>
         <translation>背景が取り除かれていないかもしれません: 不透明な (%1, %2, %3) が角の四角い形で絵の縁に沿って続いています (輪郭の %4%)。その色の平らな図形を描いたのなら問題ありません</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; cannot be made small enough for the store: at its lowest quality it takes %2 bytes, more than the %3 bytes allowed</source>
+        <extracomment>%1 is the file&apos;s path, %2 its smallest size in bytes, %3 the store&apos;s limit</extracomment>
+        <translation>「%1」をストアの上限まで小さくできません：最低の品質でも %2 バイトあり、上限の %3 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>%1, one side must be %2 and the other at most %2</source>
+        <extracomment>%1 is the sticker&apos;s size (&quot;500 x 300 pixels&quot;), %2 the side wanted</extracomment>
+        <translation>%1、一辺を %2、もう一辺を %2 以下にしてください</translation>
+    </message>
+    <message>
+        <source>neither a PNG nor a WebP file</source>
+        <translation>PNGでもWebPでもありません</translation>
+    </message>
+    <message>
+        <source>not a WebP file</source>
+        <translation>WebPファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 bytes, more than the %2 bytes the store takes for a file</source>
+        <extracomment>%1 is the file&apos;s size in bytes, %2 the most the store takes</extracomment>
+        <translation>%1 バイト、ストアが受け付ける %2 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>a damaged WebP file</source>
+        <translation>壊れたWebPファイルです</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <extracomment>%1 and %2 are the fewest and the most stickers a pack may hold</extracomment>
+        <translation>%1個から%2個</translation>
+    </message>
+    <message>
+        <source>not allowed in the upload ZIP (only stickers named as %1%2)</source>
+        <extracomment>%1 is the first sticker&apos;s name (&quot;01.webp&quot;), %2 the store&apos;s other files or nothing</extracomment>
+        <translation>アップロード用ZIPには入れられません（%1 の形の名前のスタンプ%2のみ）</translation>
+    </message>
 </context>
 </TS>

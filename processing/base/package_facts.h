@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+
 // The facts of a stamp package, each in one place: what the store takes and
 // how this program names what it writes.
 
@@ -14,6 +16,13 @@ constexpr QSize MAIN_SIZE(240, 240);
 constexpr QSize TAB_SIZE(96, 74);
 // The distance the drawing should keep from the edges of a sticker.
 constexpr int ADVISED_MARGIN = 10;
+// Bytes are decimal megabytes: the stricter reading of "MB", so that a
+// package passing here passes either way.
+constexpr qint64 MAX_IMAGE_FILE_BYTES = 1'000'000;
+constexpr qint64 MAX_UPLOAD_ZIP_BYTES = 20'000'000;
+// The numbers of stickers a set may have.
+constexpr std::array<int, 5> SET_SIZES{8, 16, 24, 32, 40};
+constexpr int MAX_SET_SIZE = 40;
 inline const QString MAIN_FILE_NAME = QStringLiteral("main.png");
 inline const QString TAB_FILE_NAME = QStringLiteral("tab.png");
 

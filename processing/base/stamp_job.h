@@ -2,6 +2,7 @@
 
 #include "processing/base/grid.h"
 #include "processing/base/rgb_triple.h"
+#include "processing/base/store_profiles.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,13 @@ struct SetPlace {
     bool main_and_tab = true; // main.png and tab.png made with this sheet's stamps
 };
 
+// A ring drawn round each drawing on its canvas (add_outline), from the
+// drawing's alpha; a width of 0 draws none.
+struct OutlineStyle {
+    int width = 0; // in pixels of the store's canvas
+    RgbTriple colour{255, 255, 255};
+};
+
 // What a run is asked to make of one sheet. The defaults are those of a run
 // given nothing but the sheet: a 3x3 grid, eight stamps, the background kept,
 // each whole cell shrunk onto its canvas, main.png and tab.png from the first
@@ -76,4 +84,10 @@ struct StampJob {
     // past the stamps written leaves both unwritten, for the caller to say.
     int main_stamp = 1;
     int tab_stamp = 1;
+    // The stores whose packages are made from the same cut and keyed cells,
+    // each into store_package_folder; LINE's alone by default.
+    QList<const StoreProfile*> stores{&line_store()};
+    // --format: the stickers' format for the stores that take it.
+    std::optional<ImageFormat> format{};
+    OutlineStyle outline{};
 };

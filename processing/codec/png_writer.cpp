@@ -9,6 +9,7 @@
 #include "processing/base/stamp_error.h"
 
 #include <QFile>
+#include <QList>
 
 #include <libdeflate.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -123,7 +125,59 @@ bool adaptive_wins(const QImage& img) {
     return compressed_size(c, trial.get(), size) < plain;
 }
 
+QByteArray ihdr_data(size_t w, size_t h, char colour_type) {
+    QByteArray ihdr;
+    put_u32(ihdr, uint32_t(w));
+    put_u32(ihdr, uint32_t(h));
+    // depth 8, the colour type, deflate, adaptive filtering, no interlace
+    const char rest[5] = {char(8), colour_type, char(0), char(0), char(0)};
+    ihdr.append(rest, 5);
+    return ihdr;
+}
+
+// The signature, IHDR, the chunks `before_idat` (type and data), the
+// compressed rows and IEND.
+QByteArray png_file(const QByteArray& ihdr, const QList<std::pair<const char*, QByteArray>>& before,
+                    const char* packed, size_t packed_size) {
+    QByteArray out;
+    out.reserve(qsizetype(packed_size + 64));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    put_chunk(out, "IHDR", ihdr.constData(), size_t(ihdr.size()));
+    for (const auto& [type, data] : before)
+        put_chunk(out, type, data.constData(), size_t(data.size()));
+    put_chunk(out, "IDAT", packed, packed_size);
+    put_chunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
 } // namespace
+
+QByteArray encode_palette_png(const uchar* indices, QSize size, const QByteArray& palette) {
+    const size_t w = size_t(size.width());
+    const size_t h = size_t(size.height());
+    // Unfiltered rows: filters predict neighbouring values, which palette
+    // indices are not.
+    const size_t raw_size = (w + 1) * h;
+    std::unique_ptr<uchar[]> raw(new uchar[raw_size]);
+    for (size_t y = 0; y < h; ++y) {
+        raw[y * (w + 1)] = FILTER_NONE;
+        std::memcpy(raw.get() + y * (w + 1) + 1, indices + y * w, w);
+    }
+    Compressor compressor(libdeflate_alloc_compressor(DEFLATE_LEVEL));
+    if (!compressor)
+        throw std::bad_alloc();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), raw_size);
+    std::unique_ptr<char[]> packed(new char[bound]);
+    const size_t packed_size =
+        libdeflate_zlib_compress(compressor.get(), raw.get(), raw_size, packed.get(), bound);
+    QByteArray plte, trns;
+    for (qsizetype i = 0; i + 3 < palette.size(); i += 4) {
+        plte.append(palette.constData() + i, 3);
+        trns.append(palette[i + 3]);
+    }
+    return png_file(ihdr_data(w, h, 3), {{"PLTE", plte}, {"tRNS", trns}}, packed.get(),
+                    packed_size);
+}
 
 QByteArray encode_rgba_png(const QImage& rgba) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
@@ -140,17 +194,7 @@ QByteArray encode_rgba_png(const QImage& rgba) {
     const size_t packed_size =
         libdeflate_zlib_compress(compressor.get(), raw.get(), raw_size, packed.get(), bound);
 
-    QByteArray out;
-    out.reserve(qsizetype(packed_size + 64));
-    out.append("\x89PNG\r\n\x1a\n", 8);
-    QByteArray ihdr;
-    put_u32(ihdr, uint32_t(w));
-    put_u32(ihdr, uint32_t(h));
-    ihdr.append("\x08\x06\x00\x00\x00", 5); // depth 8, RGBA, deflate, adaptive, no interlace
-    put_chunk(out, "IHDR", ihdr.constData(), size_t(ihdr.size()));
-    put_chunk(out, "IDAT", packed.get(), packed_size);
-    put_chunk(out, "IEND", nullptr, 0);
-    return out;
+    return png_file(ihdr_data(w, h, 6), {}, packed.get(), packed_size);
 }
 
 void write_rgba_png(const QImage& rgba, const QString& path) {

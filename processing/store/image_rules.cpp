@@ -1,6 +1,7 @@
 #include "processing/store/image_rules.h"
 
 #include "processing/base/processor_text.h"
+#include "processing/encode/webp_codec.h"
 #include "processing/store/background_rules.h"
 #include "processing/store/hole_rule.h"
 #include "processing/store/store_rules.h"
@@ -60,14 +61,16 @@ QString size_text(QSize size) {
     return ProcessorText::tr("%1 x %2 pixels").arg(size.width()).arg(size.height());
 }
 
-std::optional<Finding> size_finding(QSize size, ImageRole role) {
-    if (role == ImageRole::Sticker) {
-        if (size.width() > STAMP_SIZE.width() || size.height() > STAMP_SIZE.height()) {
+std::optional<Finding> size_finding(QSize size, const ImageRule& rule) {
+    const QSize& want = rule.size;
+    switch (rule.size_rule) {
+    case SizeRule::AtMostEven:
+        if (size.width() > want.width() || size.height() > want.height()) {
             //: %1 is the sticker's size ("370 x 320 pixels"), %2 x %3 the largest the store takes
             return Finding{Severity::Failure, ProcessorText::tr("%1, larger than %2 x %3")
                                                   .arg(size_text(size))
-                                                  .arg(STAMP_SIZE.width())
-                                                  .arg(STAMP_SIZE.height())};
+                                                  .arg(want.width())
+                                                  .arg(want.height())};
         }
         if (size.width() % 2 != 0 || size.height() % 2 != 0) {
             return Finding{
@@ -76,14 +79,25 @@ std::optional<Finding> size_finding(QSize size, ImageRole role) {
                 ProcessorText::tr("%1, width and height must be even").arg(size_text(size))};
         }
         return std::nullopt;
+    case SizeRule::OneSideExact:
+        if (std::max(size.width(), size.height()) != want.width() ||
+            std::min(size.width(), size.height()) > want.width()) {
+            return Finding{Severity::Failure,
+                           //: %1 is the sticker's size ("500 x 300 pixels"), %2 the side wanted
+                           ProcessorText::tr("%1, one side must be %2 and the other at most %2")
+                               .arg(size_text(size))
+                               .arg(want.width())};
+        }
+        return std::nullopt;
+    case SizeRule::Exact:
+        break;
     }
-    const QSize wanted = role == ImageRole::Main ? MAIN_SIZE : TAB_SIZE;
-    if (size != wanted) {
+    if (size != want) {
         //: %1 is the picture's size ("100 x 100 pixels"), %2 x %3 the size it must have
         return Finding{Severity::Failure, ProcessorText::tr("%1, must be %2 x %3")
                                               .arg(size_text(size))
-                                              .arg(wanted.width())
-                                              .arg(wanted.height())};
+                                              .arg(want.width())
+                                              .arg(want.height())};
     }
     return std::nullopt;
 }
@@ -141,14 +155,14 @@ QRect visible_bounds(const QImage& rgba) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-std::optional<Finding> margin_finding(const QImage& rgba) {
+std::optional<Finding> margin_finding(const QImage& rgba, int advised) {
     const QRect drawing = visible_bounds(rgba);
     if (drawing.isNull())
         return Finding{Severity::Warning,
                        ProcessorText::tr("nothing visible, every pixel is transparent")};
     const int margin = std::min({drawing.left(), drawing.top(), rgba.width() - 1 - drawing.right(),
                                  rgba.height() - 1 - drawing.bottom()});
-    if (margin >= ADVISED_MARGIN)
+    if (margin >= advised)
         return std::nullopt;
     const QString where = margin == 0
                               ? ProcessorText::tr("the drawing touches the edge")
@@ -157,55 +171,124 @@ std::optional<Finding> margin_finding(const QImage& rgba) {
     return Finding{
         Severity::Warning,
         //: %1 says where the drawing is ("the drawing touches the edge"), %2 the advised margin
-        ProcessorText::tr("%1 (a margin of about %2 px is advised)")
-            .arg(where)
-            .arg(ADVISED_MARGIN)};
+        ProcessorText::tr("%1 (a margin of about %2 px is advised)").arg(where).arg(advised)};
+}
+
+// What fails when a file is not in one of the formats `rule` takes.
+QString format_text(const ImageRule& rule) {
+    if (rule.formats.size() > 1)
+        return ProcessorText::tr("neither a PNG nor a WebP file");
+    return rule.formats.front() == ImageFormat::WebP ? ProcessorText::tr("not a WebP file")
+                                                     : ProcessorText::tr("not a PNG file");
+}
+
+std::optional<Finding> bytes_finding(qint64 file_size, qint64 max_bytes) {
+    if (file_size <= max_bytes)
+        return std::nullopt;
+    if (max_bytes == MAX_IMAGE_FILE_BYTES)
+        //: %1 is the file's size in bytes, %2 the most the store takes
+        return Finding{
+            Severity::Failure,
+            ProcessorText::tr("%1 bytes, more than %2 (1 MB)").arg(file_size).arg(max_bytes)};
+    //: %1 is the file's size in bytes, %2 the most the store takes
+    return Finding{Severity::Failure, ProcessorText::tr("%1 bytes, more than the %2 bytes the "
+                                                        "store takes for a file")
+                                          .arg(file_size)
+                                          .arg(max_bytes)};
+}
+
+// The picture of a PNG or WebP file and its declared size, with the
+// findings about its header; a null picture when there is nothing further
+// to check.
+QImage decoded_picture(const QByteArray& bytes, const ImageRule& rule, QList<Finding>& findings) {
+    const auto add = [&findings](const std::optional<Finding>& finding) {
+        if (finding)
+            findings.append(*finding);
+    };
+    const bool png = bytes.startsWith(PNG_SIGNATURE);
+    const bool webp = looks_like_webp(bytes);
+    if ((!png && !webp) || !rule.formats.contains(png ? ImageFormat::Png : ImageFormat::WebP)) {
+        add(Finding{Severity::Failure, format_text(rule)});
+        return {};
+    }
+    if (webp) {
+        const std::optional<QSize> size = webp_size(bytes);
+        if (!size) {
+            add(Finding{Severity::Failure, ProcessorText::tr("a damaged WebP file")});
+            return {};
+        }
+        add(size_finding(*size, rule));
+        if (qint64(size->width()) * size->height() > MAX_DECODED_PIXELS)
+            return {};
+        const QImage image = decode_webp(bytes);
+        if (image.isNull())
+            add(Finding{Severity::Failure, ProcessorText::tr("a damaged WebP file")});
+        return image;
+    }
+    const std::optional<PngHeader> header = png_header(bytes);
+    if (!header) {
+        add(Finding{Severity::Failure, ProcessorText::tr("a damaged PNG file (no valid header)")});
+        return {};
+    }
+    add(size_finding(header->size, rule));
+    if (rule.rgb_colour)
+        add(colour_finding(header->colour_type));
+    if (qint64(header->size.width()) * header->size.height() > MAX_DECODED_PIXELS)
+        return {};
+    const QImage image = QImage::fromData(bytes, "PNG");
+    if (image.isNull()) {
+        add(Finding{Severity::Failure,
+                    ProcessorText::tr("a damaged PNG file (it cannot be decoded)")});
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
 } // namespace
 
+ImageRule sticker_rule(const StoreProfile& store) {
+    return {store.formats,
+            store.canvas,
+            store.size_rule,
+            store.max_sticker_bytes,
+            store.rgb_colour,
+            store.clear_corners,
+            store.clear_corners ? store.margin : 0};
+}
+
+ImageRule extra_rule(const StoreProfile& store, const ExtraImage& extra) {
+    return {{extra.format},      extra.size, SizeRule::Exact, extra.max_bytes, store.rgb_colour,
+            store.clear_corners, 0};
+}
+
 QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, ImageRole role) {
+    const StoreProfile& line = line_store();
+    return check_image_file(bytes, file_size,
+                            role == ImageRole::Sticker ? sticker_rule(line)
+                            : role == ImageRole::Main  ? extra_rule(line, line.extras[0])
+                                                       : extra_rule(line, line.extras[1]));
+}
+
+QList<Finding> check_image_file(const QByteArray& bytes, qint64 file_size, const ImageRule& rule) {
     QList<Finding> findings;
     const auto add = [&findings](const std::optional<Finding>& finding) {
         if (finding)
             findings.append(*finding);
     };
-    if (file_size > MAX_IMAGE_FILE_BYTES) {
-        //: %1 is the file's size in bytes, %2 the most the store takes
-        add(Finding{Severity::Failure, ProcessorText::tr("%1 bytes, more than %2 (1 MB)")
-                                           .arg(file_size)
-                                           .arg(MAX_IMAGE_FILE_BYTES)});
-    }
+    add(bytes_finding(file_size, rule.max_bytes));
     if (bytes.size() < file_size)
         return findings; // too large to be read at all
-    if (!bytes.startsWith(PNG_SIGNATURE)) {
-        add(Finding{Severity::Failure, ProcessorText::tr("not a PNG file")});
+    const QImage rgba = decoded_picture(bytes, rule, findings);
+    if (rgba.isNull())
         return findings;
-    }
-    const std::optional<PngHeader> header = png_header(bytes);
-    if (!header) {
-        add(Finding{Severity::Failure, ProcessorText::tr("a damaged PNG file (no valid header)")});
-        return findings;
-    }
-    add(size_finding(header->size, role));
-    add(colour_finding(header->colour_type));
-    if (qint64(header->size.width()) * header->size.height() > MAX_DECODED_PIXELS)
-        return findings;
-
-    const QImage image = QImage::fromData(bytes, "PNG");
-    if (image.isNull()) {
-        add(Finding{Severity::Failure,
-                    ProcessorText::tr("a damaged PNG file (it cannot be decoded)")});
-        return findings;
-    }
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    add(corner_finding(rgba));
+    if (rule.clear_corners)
+        add(corner_finding(rgba));
     if (qint64(rgba.width()) * rgba.height() <= MAX_KEYING_CHECK_PIXELS) {
         add(background_finding(rgba));
         add(fringe_finding(rgba));
         add(hole_finding(rgba));
     }
-    if (role == ImageRole::Sticker)
-        add(margin_finding(rgba));
+    if (rule.advised_margin > 0)
+        add(margin_finding(rgba, rule.advised_margin));
     return findings;
 }

@@ -12,6 +12,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+
+#include <functional>
 
 namespace {
 
@@ -23,22 +26,39 @@ Finding failure(const QString& text) {
     return {Severity::Failure, text};
 }
 
-// The number in a sticker's name, when `name` is exactly what `name_of` gives
-// for it; 0 otherwise.
-int sticker_number(const QString& name, const QRegularExpression& pattern,
-                   QString (*name_of)(int)) {
-    const QRegularExpressionMatch match = pattern.match(name);
+// The number of the store's sticker whose name (in its folder, or in its
+// upload ZIP) `name` is exactly, in one of the formats the store takes; 0
+// otherwise.
+int sticker_number(const StoreProfile& store, const QString& name, bool upload) {
+    static const QRegularExpression NUMBER(QStringLiteral("(\\d+)\\.(png|webp)$"));
+    const QRegularExpressionMatch match = NUMBER.match(name);
     if (!match.hasMatch())
         return 0;
     bool ok = false;
     const int number = match.captured(1).toInt(&ok);
-    return ok && number > 0 && name_of(number) == name ? number : 0;
+    if (!ok || number <= 0 || (store.max_count > 0 && upload && number > store.max_count))
+        return 0;
+    for (const ImageFormat format : store.formats) {
+        const QString wanted = upload ? store_upload_name(store, number, format)
+                                      : store_sticker_name(store, number, format);
+        if (wanted == name)
+            return number;
+    }
+    return 0;
+}
+
+// "8, 16, 24, 32 or 40" for LINE, "3 to 30" for a store with a range.
+QString count_text(const StoreProfile& store) {
+    if (!store.set_sizes.isEmpty())
+        return set_sizes_text();
+    //: %1 and %2 are the fewest and the most stickers a pack may hold
+    return ProcessorText::tr("%1 to %2").arg(store.min_count).arg(store.max_count);
 }
 
 // The rules of the set as a whole: the stickers numbered from 1 without a gap,
-// a number of them the store takes, main.png and tab.png.
-void check_set(PackageCheck& check, const QList<int>& numbers, QString (*name_of)(int),
-               bool has_main, bool has_tab) {
+// a number of them the store takes, and its other images.
+void check_set(PackageCheck& check, const StoreProfile& store, const QList<int>& numbers,
+               const std::function<QString(int)>& name_of, const QStringList& missing_extras) {
     check.stickers = int(numbers.size());
     const int last = numbers.isEmpty() ? 0 : numbers.last();
     for (int n = 1; n < last; ++n) {
@@ -47,21 +67,23 @@ void check_set(PackageCheck& check, const QList<int>& numbers, QString (*name_of
             check.whole.findings.append(
                 failure(ProcessorText::tr("%1 is missing").arg(name_of(n))));
     }
-    if (!accepted_set_size(numbers.size())) {
+    const qsizetype count = numbers.size();
+    const bool counted =
+        store.set_sizes.isEmpty()
+            ? count >= store.min_count && (store.max_count == 0 || count <= store.max_count)
+            : store.set_sizes.contains(int(count));
+    if (!counted) {
         check.whole.findings.append(
             //: %1 is the number of stickers, %2 lists the set sizes ("8, 16, 24, 32 or 40")
             failure(ProcessorText::tr("%1 stickers, the store takes sets of %2")
-                        .arg(numbers.size())
-                        .arg(set_sizes_text())));
+                        .arg(count)
+                        .arg(count_text(store))));
     }
-    if (!has_main)
-        check.whole.findings.append(
-            failure(ProcessorText::tr("%1 is missing").arg(MAIN_FILE_NAME)));
-    if (!has_tab)
-        check.whole.findings.append(failure(ProcessorText::tr("%1 is missing").arg(TAB_FILE_NAME)));
+    for (const QString& name : missing_extras)
+        check.whole.findings.append(failure(ProcessorText::tr("%1 is missing").arg(name)));
 }
 
-CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole role) {
+CheckedFile check_folder_file(const QString& dir, const QString& name, const ImageRule& rule) {
     const QString path = join_path(dir, name);
     // Only a regular file (behind a link or not) is read: a link to a device
     // would read for ever, one to a FIFO would wait for ever.
@@ -80,68 +102,88 @@ CheckedFile check_folder_file(const QString& dir, const QString& name, ImageRole
         // on and on.
         bytes = file.read(size);
     }
-    return {name, check_image_file(bytes, size, role)};
+    return {name, check_image_file(bytes, size, rule)};
 }
 
-CheckedFile check_member(const ZipMember& member, ImageRole role) {
+CheckedFile check_member(const ZipMember& member, const ImageRule& rule) {
     if (!member.read_error.isEmpty()) {
         return {
             member.name,
             //: %1 is the reason
             {failure(ProcessorText::tr("cannot be read from the ZIP: %1").arg(member.read_error))}};
     }
-    return {member.name, check_image_file(member.data, member.size, role)};
+    return {member.name, check_image_file(member.data, member.size, rule)};
 }
 
 // What is wrong with an entry's place in the upload ZIP; empty when it may be there.
-QString misplaced(const QString& name) {
+QString misplaced(const StoreProfile& store, const QString& name) {
     if (name.endsWith(u'/') || name.endsWith(u'\\'))
         return ProcessorText::tr("a folder, the ZIP must hold only files at its root");
     if (name.contains(u'/') || name.contains(u'\\'))
         return ProcessorText::tr("in a subfolder, the ZIP must hold only files at its root");
-    //: %1 to %2 are the first and last sticker names ("01.png", "40.png"), %3 and %4 main and tab
-    return ProcessorText::tr("not allowed in the upload ZIP (only %1 to %2, %3 and %4)")
-        .arg(upload_sticker_name(1), upload_sticker_name(MAX_SET_SIZE), MAIN_FILE_NAME,
-             TAB_FILE_NAME);
+    const ImageFormat format = store.formats.front();
+    if (store.name == line_store().name)
+        //: %1 to %2 are the first and last sticker names ("01.png", "40.png"), %3 and %4 main and
+        //: tab
+        return ProcessorText::tr("not allowed in the upload ZIP (only %1 to %2, %3 and %4)")
+            .arg(upload_sticker_name(1), upload_sticker_name(MAX_SET_SIZE), MAIN_FILE_NAME,
+                 TAB_FILE_NAME);
+    QStringList extras;
+    for (const ExtraImage& extra : store.extras)
+        extras.append(extra.file_name);
+    //: %1 is the first sticker's name ("01.webp"), %2 the store's other files or nothing
+    return ProcessorText::tr("not allowed in the upload ZIP (only stickers named as %1%2)")
+        .arg(store_upload_name(store, 1, format),
+             extras.isEmpty() ? QString()
+                              : QStringLiteral(", ") + extras.join(QStringLiteral(", ")));
 }
 
 } // namespace
 
-PackageCheck check_package_folder(const QString& dir) {
+PackageCheck check_package_folder(const QString& dir, const StoreProfile& store) {
     const QDir folder(dir);
     if (!QFileInfo(dir).isDir() || !folder.isReadable())
         throw StampError(QStringLiteral("Cannot read the package folder \"%1\"").arg(dir));
     QMap<int, QString> stickers;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
-        if (const int number = stamp_file_number(name))
+        if (const int number = sticker_number(store, name, false))
             stickers.insert(number, name);
     }
     PackageCheck check;
     check.whole.name = dir;
     for (const QString& name : stickers)
-        check.files.append(check_folder_file(dir, name, ImageRole::Sticker));
-    const bool has_main = names.contains(MAIN_FILE_NAME);
-    const bool has_tab = names.contains(TAB_FILE_NAME);
-    if (has_main)
-        check.files.append(check_folder_file(dir, MAIN_FILE_NAME, ImageRole::Main));
-    if (has_tab)
-        check.files.append(check_folder_file(dir, TAB_FILE_NAME, ImageRole::Tab));
-    check_set(check, stickers.keys(), stamp_file_name, has_main, has_tab);
+        check.files.append(check_folder_file(dir, name, sticker_rule(store)));
+    QStringList missing;
+    for (const ExtraImage& extra : store.extras) {
+        if (names.contains(extra.file_name))
+            check.files.append(check_folder_file(dir, extra.file_name, extra_rule(store, extra)));
+        else
+            missing.append(extra.file_name);
+    }
+    const ImageFormat format = store.formats.front();
+    check_set(
+        check, store, stickers.keys(), [&](int n) { return store_sticker_name(store, n, format); },
+        missing);
     return check;
 }
 
-PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
-    static const QRegularExpression STICKER(QStringLiteral("^(\\d+)\\.png$"));
-    const auto sticker_in_set = [](const QString& name) {
-        const int number = sticker_number(name, STICKER, upload_sticker_name);
-        return number >= 1 && number <= MAX_SET_SIZE ? number : 0;
+PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes,
+                              const StoreProfile& store) {
+    if (max_zip_bytes <= 0)
+        max_zip_bytes = store.max_zip_bytes;
+    const auto extra_named = [&store](const QString& name) -> const ExtraImage* {
+        for (const ExtraImage& extra : store.extras) {
+            if (extra.file_name == name)
+                return &extra;
+        }
+        return nullptr;
     };
 
     PackageCheck check;
     check.whole.name = zip_path;
     const qint64 zip_size = QFileInfo(zip_path).size();
-    if (zip_size > max_zip_bytes) {
+    if (max_zip_bytes > 0 && zip_size > max_zip_bytes) {
         check.whole.findings.append(
             //: %1 is the ZIP's size in bytes, %2 the most the store takes
             failure(
@@ -151,14 +193,13 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
     }
 
     QMap<int, CheckedFile> stickers;
-    std::optional<CheckedFile> main_image;
-    std::optional<CheckedFile> tab_image;
+    QMap<QString, CheckedFile> extras;
     QList<CheckedFile> others;
     QSet<QString> seen;
     // Only the package's own files are read, and each only the first time.
     const auto wanted = [&](const QString& name) {
         return !seen.contains(name) &&
-               (sticker_in_set(name) > 0 || name == MAIN_FILE_NAME || name == TAB_FILE_NAME);
+               (sticker_number(store, name, true) > 0 || extra_named(name) != nullptr);
     };
     const auto visit = [&](const ZipMember& member) {
         if (seen.contains(member.name)) {
@@ -166,24 +207,27 @@ PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes) {
             return;
         }
         seen.insert(member.name);
-        if (const int number = sticker_in_set(member.name); number > 0)
-            stickers.insert(number, check_member(member, ImageRole::Sticker));
-        else if (member.name == MAIN_FILE_NAME)
-            main_image = check_member(member, ImageRole::Main);
-        else if (member.name == TAB_FILE_NAME)
-            tab_image = check_member(member, ImageRole::Tab);
+        if (const int number = sticker_number(store, member.name, true); number > 0)
+            stickers.insert(number, check_member(member, sticker_rule(store)));
+        else if (const ExtraImage* extra = extra_named(member.name))
+            extras.insert(member.name, check_member(member, extra_rule(store, *extra)));
         else
-            others.append({member.name, {failure(misplaced(member.name))}});
+            others.append({member.name, {failure(misplaced(store, member.name))}});
     };
     read_zip(zip_path, MAX_READ_BYTES, wanted, visit);
 
     check.files = stickers.values();
-    if (main_image)
-        check.files.append(*main_image);
-    if (tab_image)
-        check.files.append(*tab_image);
+    QStringList missing;
+    for (const ExtraImage& extra : store.extras) {
+        if (extras.contains(extra.file_name))
+            check.files.append(extras.value(extra.file_name));
+        else
+            missing.append(extra.file_name);
+    }
     check.files += others;
-    check_set(check, stickers.keys(), upload_sticker_name, main_image.has_value(),
-              tab_image.has_value());
+    const ImageFormat format = store.formats.front();
+    check_set(
+        check, store, stickers.keys(), [&](int n) { return store_upload_name(store, n, format); },
+        missing);
     return check;
 }

@@ -32,12 +32,17 @@ struct PackageCheck {
     }
 };
 
-// Checks a package folder as split_image writes it: stamp_01.png,
-// stamp_02.png, ..., main.png and tab.png. Other files are no part of the
+// Checks a package folder of `store` as split_image writes it: for LINE
+// stamp_01.png, stamp_02.png, ..., main.png and tab.png; for another store
+// its stickers' names (store_sticker_name) and its other images. Other files
+// (and the further packs of a set split into packs) are no part of the
 // package and are left out. Throws StampError when the folder cannot be read.
-PackageCheck check_package_folder(const QString& dir);
+PackageCheck check_package_folder(const QString& dir, const StoreProfile& store = line_store());
 
-// Checks an upload ZIP: only "01.png" to "40.png", "main.png" and "tab.png" at
-// its root, the ZIP at most `max_zip_bytes`, and every image as in a folder.
-// Throws StampError when the file cannot be read or is no ZIP archive.
-PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes = MAX_UPLOAD_ZIP_BYTES);
+// Checks an upload ZIP of `store`: only its stickers' upload names ("01.png"
+// to "40.png" for LINE) and its other images at its root, the ZIP at most
+// `max_zip_bytes` (the store's own limit when 0, none when the store gives
+// none either), and every image as in a folder. Throws StampError when the
+// file cannot be read or is no ZIP archive.
+PackageCheck check_upload_zip(const QString& zip_path, qint64 max_zip_bytes = 0,
+                              const StoreProfile& store = line_store());

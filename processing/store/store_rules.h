@@ -6,21 +6,11 @@
 #include <QSize>
 #include <QString>
 
-#include <array>
-
-// What the sticker store accepts, as far as it is known. Sizes in bytes are
-// decimal megabytes: the stricter reading of "MB", so that a package passing
-// here passes either way.
-
-// A sticker at most STAMP_SIZE; main.png and tab.png exactly MAIN_SIZE and
-// TAB_SIZE (package_facts.h).
-
-constexpr qint64 MAX_IMAGE_FILE_BYTES = 1'000'000;
-constexpr qint64 MAX_UPLOAD_ZIP_BYTES = 20'000'000;
-
-// The numbers of stickers a set may have.
-constexpr std::array<int, 5> SET_SIZES{8, 16, 24, 32, 40};
-constexpr int MAX_SET_SIZE = 40;
+// What the LINE sticker store accepts, as far as it is known: a sticker at
+// most STAMP_SIZE; main.png and tab.png exactly MAIN_SIZE and TAB_SIZE; each
+// file at most MAX_IMAGE_FILE_BYTES, the ZIP MAX_UPLOAD_ZIP_BYTES, a set of
+// SET_SIZES stickers (package_facts.h, where the other stores' profiles find
+// them too).
 
 inline bool accepted_set_size(qsizetype stickers) {
     for (const int size : SET_SIZES) {

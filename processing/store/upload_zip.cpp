@@ -69,11 +69,20 @@ QByteArray buffer_contents(zip_source_t* buffer) {
 } // namespace
 
 QList<UploadEntry> upload_entries(const QStringList& stamp_paths, const QString& package_dir) {
+    return store_upload_entries(line_store(), stamp_paths, package_dir);
+}
+
+QList<UploadEntry> store_upload_entries(const StoreProfile& store, const QStringList& stamp_paths,
+                                        const QString& package_dir) {
     QList<UploadEntry> entries;
-    for (qsizetype i = 0; i < stamp_paths.size(); ++i)
-        entries.append({upload_sticker_name(int(i) + 1), stamp_paths[i]});
-    entries.append({MAIN_FILE_NAME, join_path(package_dir, MAIN_FILE_NAME)});
-    entries.append({TAB_FILE_NAME, join_path(package_dir, TAB_FILE_NAME)});
+    for (qsizetype i = 0; i < stamp_paths.size(); ++i) {
+        const ImageFormat format = stamp_paths[i].endsWith(format_extension(ImageFormat::WebP))
+                                       ? ImageFormat::WebP
+                                       : ImageFormat::Png;
+        entries.append({store_upload_name(store, int(i) + 1, format), stamp_paths[i]});
+    }
+    for (const ExtraImage& extra : store.extras)
+        entries.append({extra.file_name, join_path(package_dir, extra.file_name)});
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/base/store_profiles.h"
 #include "processing/store/store_rules.h"
 
 #include <QByteArray>
@@ -19,6 +20,12 @@ struct UploadEntry {
 // The upload ZIP of a package: the stamps of `stamp_paths` renamed "01.png",
 // "02.png", ... in the order given, then main.png and tab.png of `package_dir`.
 QList<UploadEntry> upload_entries(const QStringList& stamp_paths, const QString& package_dir);
+
+// The same for any store: the stickers of `stamp_paths` under their upload
+// names (store_upload_name, in the format each file has) in the order given,
+// then the store's other images from `package_dir`.
+QList<UploadEntry> store_upload_entries(const StoreProfile& store, const QStringList& stamp_paths,
+                                        const QString& package_dir);
 
 // A ZIP archive holding `entries` at its root in the order given, each with
 // the modification time of its source. Throws StampError when a source cannot

@@ -29,7 +29,7 @@ namespace {
 // A large 4 x 4 sheet of soft-edged discs on a noisy green, which clean
 // edges takes a while over.
 QString save_large_sheet(const QString& path) {
-    constexpr int CELL = 700;
+    constexpr int CELL = 1400;
     QImage sheet(4 * CELL, 4 * CELL, QImage::Format_RGB32);
     for (int y = 0; y < sheet.height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+
+// How a WebP is encoded: lossless, or lossy at a colour quality and an alpha
+// quality (100: the alpha plane stored losslessly), each 0 to 100.
+struct WebPSettings {
+    bool lossless = true;
+    int quality = 100;
+    int alpha_quality = 100;
+};
+
+// A straight-alpha Format_RGBA8888 picture as a WebP file. Throws
+// std::bad_alloc when libwebp runs out of memory.
+QByteArray encode_webp(const QImage& rgba, const WebPSettings& settings);
+
+// A WebP file decoded to Format_RGBA8888 (straight alpha); a null image when
+// it is no WebP or damaged.
+QImage decode_webp(const QByteArray& bytes);
+
+// The width and height a WebP file declares; none when it is no WebP.
+std::optional<QSize> webp_size(const QByteArray& bytes);
+
+// Whether the bytes start as a WebP file does (RIFF....WEBP).
+bool looks_like_webp(const QByteArray& bytes);
