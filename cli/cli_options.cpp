@@ -3,8 +3,10 @@
 #include "package_name.h"
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
+#include "zip_names.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -209,11 +211,19 @@ bool same_file(const QString& a, const QString& b) {
 }
 
 // The ZIP may replace neither a sheet it is made from nor anything in the
-// package folder; an empty text when it does neither.
+// package folder; an empty text when it does neither. With several stores,
+// or a set split into packs, each of the ZIPs named after it.
 QString zip_target_problem(const CliOptions& options) {
     for (const QString& sheet : options.sheets) {
         if (same_file(options.zip_file, sheet))
             return QStringLiteral("--zip %1 would replace the sheet itself.").arg(options.zip_file);
+        for (const StoreProfile* store : options.stores) {
+            if (same_file(store_zip_name(options.zip_file, options.stores.size(), *store, 1),
+                          sheet) ||
+                names_store_zip(sheet, options.zip_file, options.stores.size(), *store))
+                return QStringLiteral("--zip %1 would replace the sheet %2.")
+                    .arg(options.zip_file, sheet);
+        }
     }
     if (!options.output_dir.isEmpty()) {
         const QString folder = QFileInfo(options.output_dir).absoluteFilePath() + u'/';
@@ -224,37 +234,69 @@ QString zip_target_problem(const CliOptions& options) {
     return {};
 }
 
-// Whether `name` is one a package writes: a stamp, main.png or tab.png. On
-// file systems that ignore case, "Main.PNG" is main.png as well.
-bool package_file_name(const QString& name) {
+// Whether `name` is one the store's package writes into a pack's folder: a
+// sticker, main.png, a tray. On file systems that ignore case, "Main.PNG" is
+// main.png as well.
+bool package_file_name(const StoreProfile& store, const QString& name) {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     const QString folded = name.toLower();
 #else
     const QString& folded = name;
 #endif
-    return stamp_file_number(folded) > 0 || folded == MAIN_FILE_NAME || folded == TAB_FILE_NAME;
+    return store_file_name(store, folded);
+}
+
+// Whether the package of `store` in `folder` would write over `sheet`: the
+// sheet lies in the folder, or in one of its packs' folders, under a name
+// the package writes there.
+bool replaces_sheet(const StoreProfile& store, const QString& folder, const QString& sheet) {
+    const QFileInfo info(sheet);
+    const QString name = info.fileName();
+    if (!package_file_name(store, name))
+        return false;
+    if (same_file(join_path(folder, name), sheet))
+        return true;
+    if (store.pack_size == 0)
+        return false;
+    const QString parent = info.absoluteDir().dirName();
+    const QString prefix = QStringLiteral("pack_");
+    bool ok = false;
+    const int pack = parent.startsWith(prefix) ? parent.mid(prefix.size()).toInt(&ok) : 0;
+    return ok && pack >= 2 && same_file(join_path(pack_folder(folder, pack), name), sheet);
 }
 
 // A package may not replace a sheet it is made from: one that lies in its
 // folder under a name the package writes (a sheet saved as main.png, or a
-// later sheet of a --set in the set's folder). A sheet already read would be
-// lost; one not yet read, cut from a stamp. An empty text when none does.
+// later sheet of a --set in the set's folder), for any of the run's stores.
+// A sheet already read would be lost; one not yet read, cut from a stamp. An
+// empty text when none does.
 QString package_target_problem(const CliOptions& options) {
     if (options.output_dir.isEmpty() && options.into_dir.isEmpty())
         return {}; // a folder of the run's own, new
     for (const QString& sheet : options.sheets) {
-        const QString name = QFileInfo(sheet).fileName();
-        if (!package_file_name(name))
-            continue;
         const QString folder = options.output_dir.isEmpty()
                                    ? join_path(options.into_dir, package_name(sheet))
                                    : options.output_dir;
-        if (same_file(join_path(folder, name), sheet))
-            return QStringLiteral("The package in %1 would replace the sheet %2; choose another "
-                                  "folder for it.")
-                .arg(folder, sheet);
+        for (const StoreProfile* store : options.stores) {
+            const QString store_folder =
+                store_package_folder(folder, options.stores.size(), *store);
+            if (replaces_sheet(*store, store_folder, sheet))
+                return QStringLiteral("The package in %1 would replace the sheet %2; choose "
+                                      "another folder for it.")
+                    .arg(store_folder, sheet);
+        }
     }
     return {};
+}
+
+// Neither the ZIP nor any store's package may replace a sheet of the run
+// (the stores are known by now); an empty text when none would.
+QString check_targets(const CliOptions& options) {
+    if (!options.zip_file.isEmpty()) {
+        if (const QString why = zip_target_problem(options); !why.isEmpty())
+            return why;
+    }
+    return package_target_problem(options);
 }
 
 // The folder options and the sheets they go with; an empty text when they fit.
@@ -277,12 +319,6 @@ QString check_folders(const Parser& p, CliOptions& options) {
     // One ZIP per run keeps it plain which package went into it.
     if (p.parser.isSet(p.zip) && options.sheets.size() > 1 && !options.as_set)
         return QStringLiteral("--zip takes one sheet only, or the sheets of one --set.");
-    if (p.parser.isSet(p.zip)) {
-        if (const QString why = zip_target_problem(options); !why.isEmpty())
-            return why;
-    }
-    if (const QString why = package_target_problem(options); !why.isEmpty())
-        return why;
     if (!options.as_set && (options.sheets.size() > 1 || p.parser.isSet(p.into))) {
         const QString shared = shared_package_name(options.sheets);
         if (!shared.isEmpty())
@@ -487,6 +523,8 @@ CliCommand read_run_command(const QStringList& arguments) {
         command.problem = check_folders(p, command.options);
     if (command.problem.isEmpty())
         command.problem = check_values(p, command.options);
+    if (command.problem.isEmpty())
+        command.problem = check_targets(command.options);
     if (command.problem.isEmpty())
         command.action = CliAction::Run;
     return command;

@@ -10,6 +10,7 @@
 #include "processing/key/sheet_border.h"
 #include "processing/store/store_rules.h"
 #include "processing/store/upload_zip.h"
+#include "zip_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -306,22 +307,6 @@ bool make_package(const LineStampProcessor& processor, const CliOptions& options
     return true;
 }
 
-// The ZIP of one store's pack: --zip's name, with "-<store>" before its
-// extension when the run makes several stores' packages, and "-pack<N>" for
-// the packs after the first of a set split into packs.
-QString zip_name(const CliOptions& options, const StoreProfile& store, int pack) {
-    QString suffix;
-    if (options.stores.size() > 1)
-        suffix += u'-' + store.name;
-    if (pack > 1)
-        suffix += QStringLiteral("-pack%1").arg(pack);
-    const QString& zip = options.zip_file;
-    const QString extension = QStringLiteral(".zip");
-    if (zip.endsWith(extension, Qt::CaseInsensitive))
-        return zip.left(zip.size() - extension.size()) + suffix + zip.right(extension.size());
-    return zip + suffix;
-}
-
 // Packs each store's finished package for upload (a ZIP per pack) and prints
 // the ZIPs' paths; false (after saying why on standard error) on failure.
 bool make_upload_zips(const CliOptions& options, const QList<QStringList>& stamps,
@@ -336,7 +321,8 @@ bool make_upload_zips(const CliOptions& options, const QList<QStringList>& stamp
                 if (pack_of(store, int(i) + 1) == pack)
                     mine.append(stamps[k][i]);
             }
-            const QString zip = zip_name(options, store, pack);
+            const QString zip =
+                store_zip_name(options.zip_file, options.stores.size(), store, pack);
             const qint64 limit =
                 store.max_zip_bytes > 0 ? store.max_zip_bytes : std::numeric_limits<qint64>::max();
             if (!report_failure(

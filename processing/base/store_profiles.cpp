@@ -132,6 +132,32 @@ QString store_sticker_name(const StoreProfile& store, int number, ImageFormat fo
            format_extension(format);
 }
 
+int store_sticker_number(const StoreProfile& store, const QString& name) {
+    for (const ImageFormat format : store.formats) {
+        const QString extension = format_extension(format);
+        if (!name.startsWith(store.folder_prefix) || !name.endsWith(extension))
+            continue;
+        const QString digits =
+            name.mid(store.folder_prefix.size(),
+                     name.size() - store.folder_prefix.size() - extension.size());
+        bool ok = false;
+        const int number = digits.toInt(&ok);
+        if (ok && number > 0 && store_sticker_name(store, number, format) == name)
+            return number;
+    }
+    return 0;
+}
+
+bool store_file_name(const StoreProfile& store, const QString& name) {
+    if (store_sticker_number(store, name) > 0)
+        return true;
+    for (const ExtraImage& extra : store.extras) {
+        if (extra.file_name == name)
+            return true;
+    }
+    return false;
+}
+
 QString store_upload_name(const StoreProfile& store, int number, ImageFormat format) {
     return QStringLiteral("%1").arg(number, store.digits, 10, QLatin1Char('0')) +
            format_extension(format);

@@ -95,6 +95,15 @@ ImageFormat sticker_format(const StoreProfile& store, std::optional<ImageFormat>
 // folder ("stamp_01.png", "001.png", "01.webp").
 QString store_sticker_name(const StoreProfile& store, int number, ImageFormat format);
 
+// The number of the sticker whose file `name` is in a pack's folder of the
+// store, when it is exactly what store_sticker_name gives for it in one of
+// the store's formats; 0 otherwise.
+int store_sticker_number(const StoreProfile& store, const QString& name);
+
+// Whether `name` is a file the store's package writes into a pack's folder:
+// a sticker, or an image besides the stickers.
+bool store_file_name(const StoreProfile& store, const QString& name);
+
 // The name of sticker `number` (within its pack) in the upload ZIP: LINE's
 // "01.png", the folder's name for every other store.
 QString store_upload_name(const StoreProfile& store, int number, ImageFormat format);

@@ -529,6 +529,46 @@ void CliTest::package_may_not_replace_a_sheet_data() {
         << QStringList{QStringLiteral("--into"), here} << 2;
     QTest::newRow("a sheet of another name stays beside its package")
         << QStringList{QStringLiteral("sheet.png")} << QStringList{QStringLiteral("-o"), here} << 0;
+    // Other stores' names: a sticker, an image besides them, in a store's own
+    // folder among several, in a pack's folder; and the ZIPs named after --zip.
+    QTest::newRow("a sheet saved as a Telegram sticker")
+        << QStringList{QStringLiteral("01.png")}
+        << QStringList{QStringLiteral("--store"),  QStringLiteral("telegram"),
+                       QStringLiteral("--format"), QStringLiteral("png"),
+                       QStringLiteral("-o"),       here}
+        << 2;
+    QTest::newRow("a sheet saved as WhatsApp's tray")
+        << QStringList{QStringLiteral("tray.png")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("whatsapp"), QStringLiteral("-o"),
+                       here}
+        << 2;
+    QTest::newRow("a sheet in a store's folder among several")
+        << QStringList{QStringLiteral("out/discord/03.png")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("line,discord"),
+                       QStringLiteral("-o"), QStringLiteral("out")}
+        << 2;
+    QTest::newRow("a sheet in a pack's folder")
+        << QStringList{QStringLiteral("out/pack_2/04.webp")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("whatsapp"), QStringLiteral("-o"),
+                       QStringLiteral("out")}
+        << 2;
+    QTest::newRow("a sheet named as one store's ZIP")
+        << QStringList{QStringLiteral("up-discord.zip")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("line,discord"),
+                       QStringLiteral("-o"),      QStringLiteral("out"),
+                       QStringLiteral("--zip"),   QStringLiteral("up.zip")}
+        << 2;
+    QTest::newRow("a sheet named as a later pack's ZIP")
+        << QStringList{QStringLiteral("up-pack3.zip")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("whatsapp"),
+                       QStringLiteral("-o"),      QStringLiteral("out"),
+                       QStringLiteral("--zip"),   QStringLiteral("up.zip")}
+        << 2;
+    QTest::newRow("a sheet of a name no store writes stays beside the packages")
+        << QStringList{QStringLiteral("01.png")}
+        << QStringList{QStringLiteral("--store"), QStringLiteral("whatsapp"), QStringLiteral("-o"),
+                       here}
+        << 0;
 }
 
 void CliTest::package_may_not_replace_a_sheet() {
@@ -542,6 +582,7 @@ void CliTest::package_may_not_replace_a_sheet() {
         QVERIFY(QDir(dir.path()).mkdir(folder));
     QList<QByteArray> bytes;
     for (const QString& sheet : sheets) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(sheet)).path()));
         QFile file(paint_sheet(dir.filePath(sheet)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         bytes.append(file.readAll());
