@@ -89,17 +89,19 @@ int clean_shrink_factor(QSize cell, FitMode fit, int stamp_w, int stamp_h) {
     return std::clamp(factor, 1, MAX_CLEAN_SHRINK);
 }
 
-// How many cells are made at once: one per core, up to four, and no more than
-// fit in half the decoded sheet's size, so that a run stays within 1.5 times
-// the decoded sheet (plus a fixed amount) however many cores there are.
-int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean) {
+// How many cells are made at once: one per core, up to four for each store
+// the run makes stickers for (each store's fitting and encoding is a cell's
+// work again, WebP's several times LINE's), and no more than fit in half the
+// decoded sheet's size, so that a run stays within 1.5 times the decoded
+// sheet (plus a fixed amount) however many cores there are.
+int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int stores) {
     const qint64 sheet_bytes = qint64(sheet.width()) * sheet.height() * 4;
     const qint64 per_cell = qint64(cell.width()) * cell.height() *
                             (clean ? CLEAN_CELL_BYTES_PER_PIXEL : CELL_BYTES_PER_PIXEL);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const qint64 by_memory = std::max<qint64>(1, sheet_bytes / 2 / std::max<qint64>(per_cell, 1));
-    return int(std::min<qint64>(
-        {qint64(cores), qint64(MAX_CELL_THREADS), by_memory, qint64(std::max(cells, 1))}));
+    return int(std::min<qint64>({qint64(cores), qint64(MAX_CELL_THREADS) * std::max(stores, 1),
+                                 by_memory, qint64(std::max(cells, 1))}));
 }
 
 // A new target_w x target_h canvas of transparent white with the RGBA8888
@@ -520,7 +522,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                            ? clean_shrink_factor(cell_size, fit, largest.width(), largest.height())
                            : 1;
     const QSize keyed_size((cell_w + shrink - 1) / shrink, (cell_h + shrink - 1) / shrink);
-    const int threads = cell_threads(sheet, keyed_size, cells, clean);
+    const int threads = cell_threads(sheet, keyed_size, cells, clean, int(targets.size()));
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
 
     // Following drawings across the borders needs the cells keyed first: the
