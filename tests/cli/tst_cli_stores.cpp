@@ -68,6 +68,7 @@ private slots:
     void each_store_package_data();
     void each_store_package();
     void several_stores_cut_once();
+    void a_large_set_goes_into_packs();
     void check_fails_each_rule_once_data();
     void check_fails_each_rule_once();
 };
@@ -155,6 +156,38 @@ void CliStoresTest::several_stores_cut_once() {
             QVERIFY2(read_all(QDir(apart).filePath(name)) ==
                          read_all(QDir(together).filePath(store + u'/' + name)),
                      qPrintable(store + u'/' + name));
+    }
+}
+
+// A WhatsApp set of more than 30 stickers goes into packs of at most 30, each
+// with its own tray and ZIP, numbered from 01 in each, and each pack passes
+// the store's check.
+void CliStoresTest::a_large_set_goes_into_packs() {
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(QStringLiteral("out"));
+    const QString zip = scratch.filePath(QStringLiteral("up.zip"));
+    // Four sheets of nine cells: 36 stickers.
+    const CliRun run = run_cli({"--set", "-g", "3x3", "--store", "whatsapp", "-o", out, "--zip",
+                                zip, SAMPLE, SAMPLE, SAMPLE, SAMPLE},
+                               scratch.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QStringList first = numbered(QStringLiteral("%1.webp"), 30, 2);
+    first << QStringLiteral("tray.png");
+    first.sort();
+    QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), first);
+    QStringList second = numbered(QStringLiteral("%1.webp"), 6, 2);
+    second << QStringLiteral("tray.png");
+    second.sort();
+    const QString pack_2 = QDir(out).filePath(QStringLiteral("pack_2"));
+    QCOMPARE(QDir(pack_2).entryList(QDir::Files, QDir::Name), second);
+    // The set's 33rd sticker, the third of the second pack, is the fourth
+    // sheet's sixth cell: the same drawing as the first sheet's, the 6th.
+    QCOMPARE(read_all(QDir(pack_2).filePath(QStringLiteral("03.webp"))),
+             read_all(QDir(out).filePath(QStringLiteral("06.webp"))));
+    const QString zip_2 = scratch.filePath(QStringLiteral("up-pack2.zip"));
+    for (const QString& path : {out, pack_2, zip, zip_2}) {
+        const CliRun check = run_cli({"check", "--store", "whatsapp", path}, scratch.path());
+        QVERIFY2(check.exit_code == 0, qPrintable(path + u'\n' + check.out_lines.join(u'\n')));
     }
 }
 
