@@ -54,6 +54,10 @@ struct MadeStamp {
 constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
+// Of the fixed part of the memory budget (48 MB beside 1.5 times the decoded
+// sheet), what the cells made at once may take: on a small sheet, whose half
+// holds few cells with clean edges' buffers, it is most of what they need.
+constexpr qint64 CELL_ALLOWANCE_BYTES = 16 << 20;
 // How far a sheet still arriving may decode past the rows still to be read,
 // when that is more than a row of cells: enough that a small sheet decodes
 // freely while its cells are made, little next to the fixed part of the
@@ -92,14 +96,16 @@ int clean_shrink_factor(QSize cell, FitMode fit, int stamp_w, int stamp_h) {
 // How many cells are made at once: one per core, up to four for each store
 // the run makes stickers for (each store's fitting and encoding is a cell's
 // work again, WebP's several times LINE's), and no more than fit in half the
-// decoded sheet's size, so that a run stays within 1.5 times the decoded
-// sheet (plus a fixed amount) however many cores there are.
+// decoded sheet's size and CELL_ALLOWANCE_BYTES, so that a run stays within
+// 1.5 times the decoded sheet (plus a fixed amount) however many cores there
+// are.
 int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int stores) {
     const qint64 sheet_bytes = qint64(sheet.width()) * sheet.height() * 4;
     const qint64 per_cell = qint64(cell.width()) * cell.height() *
                             (clean ? CLEAN_CELL_BYTES_PER_PIXEL : CELL_BYTES_PER_PIXEL);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const qint64 by_memory = std::max<qint64>(1, sheet_bytes / 2 / std::max<qint64>(per_cell, 1));
+    const qint64 by_memory = std::max<qint64>(1, (sheet_bytes / 2 + CELL_ALLOWANCE_BYTES) /
+                                                     std::max<qint64>(per_cell, 1));
     return int(std::min<qint64>({qint64(cores), qint64(MAX_CELL_THREADS) * std::max(stores, 1),
                                  by_memory, qint64(std::max(cells, 1))}));
 }
