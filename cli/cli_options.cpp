@@ -220,7 +220,7 @@ QString zip_target_problem(const CliOptions& options) {
         for (const StoreProfile* store : options.stores) {
             if (same_file(store_zip_name(options.zip_file, options.stores.size(), *store, 1),
                           sheet) ||
-                names_store_zip(sheet, options.zip_file, options.stores.size(), *store))
+                names_later_pack_zip(sheet, options.zip_file, options.stores.size(), *store))
                 return QStringLiteral("--zip %1 would replace the sheet %2.")
                     .arg(options.zip_file, sheet);
         }

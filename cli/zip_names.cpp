@@ -16,13 +16,11 @@ QString store_zip_name(const QString& zip_file, qsizetype stores, const StorePro
     return zip_file + suffix;
 }
 
-bool names_store_zip(const QString& path, const QString& zip_file, qsizetype stores,
-                     const StoreProfile& store) {
-    const QString wanted = QFileInfo(path).absoluteFilePath();
-    if (wanted == QFileInfo(store_zip_name(zip_file, stores, store, 1)).absoluteFilePath())
-        return true;
+bool names_later_pack_zip(const QString& path, const QString& zip_file, qsizetype stores,
+                          const StoreProfile& store) {
     if (store.pack_size == 0)
         return false;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
     // The packs after the first differ only in their number: the name of the
     // second, split round its "2".
     const QString second = QFileInfo(store_zip_name(zip_file, stores, store, 2)).absoluteFilePath();

@@ -10,7 +10,8 @@
 QString store_zip_name(const QString& zip_file, qsizetype stores, const StoreProfile& store,
                        int pack);
 
-// Whether `path` names one of the ZIPs a run with those stores writes for
-// `store` (its first pack's, or any pack's after it), by its absolute path.
-bool names_store_zip(const QString& path, const QString& zip_file, qsizetype stores,
-                     const StoreProfile& store);
+// Whether `path` names, by its absolute path, the ZIP a run with those stores
+// writes for one of `store`'s packs after the first (whose number the run
+// learns only from the sheets).
+bool names_later_pack_zip(const QString& path, const QString& zip_file, qsizetype stores,
+                          const StoreProfile& store);

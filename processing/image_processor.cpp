@@ -110,6 +110,16 @@ int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int sto
                                  by_memory, qint64(std::max(cells, 1))}));
 }
 
+// The drawing's part (drawing_bounds) of the RGBA8888 `img` in place,
+// without copying it: valid while `img` is; null when nothing is visible.
+QImage drawing_part(const QImage& img) {
+    const QRect drawing = drawing_bounds(img);
+    if (drawing.isEmpty())
+        return QImage();
+    return QImage(img.constScanLine(drawing.top()) + size_t(drawing.left()) * 4, drawing.width(),
+                  drawing.height(), img.bytesPerLine(), QImage::Format_RGBA8888);
+}
+
 // A new target_w x target_h canvas of transparent white with the RGBA8888
 // `picture` resized to `size` and copied centred onto it.
 QImage centred_on_canvas(QImage picture, QSize size, int target_w, int target_h) {
@@ -311,13 +321,10 @@ QImage LineStampProcessor::fit_to_size(QImage img, int target_w, int target_h) c
 
 QImage LineStampProcessor::fit_content_to_size(QImage img, int target_w, int target_h) const {
     img = to_rgba8888(std::move(img));
-    const QRect drawing = drawing_bounds(img);
-    if (drawing.isEmpty())
+    const QImage cut = drawing_part(img);
+    if (cut.isNull())
         return centred_on_canvas(QImage(), QSize(0, 0), target_w, target_h);
-    // The drawing's part of the picture in place, without copying it.
-    const QImage cut(img.constScanLine(drawing.top()) + size_t(drawing.left()) * 4, drawing.width(),
-                     drawing.height(), img.bytesPerLine(), QImage::Format_RGBA8888);
-    return centred_on_canvas(cut, content_size(drawing.size(), QSize(target_w, target_h)), target_w,
+    return centred_on_canvas(cut, content_size(cut.size(), QSize(target_w, target_h)), target_w,
                              target_h);
 }
 
@@ -334,16 +341,9 @@ QImage LineStampProcessor::place_for_store(const QImage& cell, const StoreProfil
     if (!store.fills && ring == 0)
         return fit_as(fit, cell, canvas.width(), canvas.height());
     const QImage img = to_rgba8888(cell);
-    QImage picture = img;
-    if (fit == FitMode::Content) {
-        const QRect drawing = drawing_bounds(img);
-        if (drawing.isEmpty())
-            return centred_on_canvas(QImage(), QSize(0, 0), canvas.width(), canvas.height());
-        // The drawing's part of the picture in place, without copying it.
-        picture =
-            QImage(img.constScanLine(drawing.top()) + size_t(drawing.left()) * 4, drawing.width(),
-                   drawing.height(), img.bytesPerLine(), QImage::Format_RGBA8888);
-    }
+    const QImage picture = fit == FitMode::Content ? drawing_part(img) : img;
+    if (picture.isNull())
+        return centred_on_canvas(QImage(), QSize(0, 0), canvas.width(), canvas.height());
     // LINE's cell fit keeps the cell's own margin and never enlarges.
     const bool line_cell = !store.fills && fit == FitMode::Cell;
     const int margin = line_cell ? 0 : store.fills ? store.margin : content_margin(canvas);

@@ -126,26 +126,39 @@ ImageFormat sticker_format(const StoreProfile& store, std::optional<ImageFormat>
     return wanted && store.formats.contains(*wanted) ? *wanted : store.formats.front();
 }
 
-QString store_sticker_name(const StoreProfile& store, int number, ImageFormat format) {
-    return store.folder_prefix +
-           QStringLiteral("%1").arg(number, store.digits, 10, QLatin1Char('0')) +
+namespace {
+
+// `prefix`, the number with at least the store's digits, the extension.
+QString numbered_name(const StoreProfile& store, const QString& prefix, int number,
+                      ImageFormat format) {
+    return prefix + QStringLiteral("%1").arg(number, store.digits, 10, QLatin1Char('0')) +
            format_extension(format);
 }
 
-int store_sticker_number(const StoreProfile& store, const QString& name) {
+// The number for which `name` is exactly numbered_name's, in one of the
+// store's formats; 0 when there is none.
+int number_in_name(const StoreProfile& store, const QString& prefix, const QString& name) {
     for (const ImageFormat format : store.formats) {
         const QString extension = format_extension(format);
-        if (!name.startsWith(store.folder_prefix) || !name.endsWith(extension))
+        if (!name.startsWith(prefix) || !name.endsWith(extension))
             continue;
-        const QString digits =
-            name.mid(store.folder_prefix.size(),
-                     name.size() - store.folder_prefix.size() - extension.size());
         bool ok = false;
-        const int number = digits.toInt(&ok);
-        if (ok && number > 0 && store_sticker_name(store, number, format) == name)
+        const int number =
+            name.mid(prefix.size(), name.size() - prefix.size() - extension.size()).toInt(&ok);
+        if (ok && number > 0 && numbered_name(store, prefix, number, format) == name)
             return number;
     }
     return 0;
+}
+
+} // namespace
+
+QString store_sticker_name(const StoreProfile& store, int number, ImageFormat format) {
+    return numbered_name(store, store.folder_prefix, number, format);
+}
+
+int store_sticker_number(const StoreProfile& store, const QString& name) {
+    return number_in_name(store, store.folder_prefix, name);
 }
 
 bool store_file_name(const StoreProfile& store, const QString& name) {
@@ -159,8 +172,11 @@ bool store_file_name(const StoreProfile& store, const QString& name) {
 }
 
 QString store_upload_name(const StoreProfile& store, int number, ImageFormat format) {
-    return QStringLiteral("%1").arg(number, store.digits, 10, QLatin1Char('0')) +
-           format_extension(format);
+    return numbered_name(store, QString(), number, format);
+}
+
+int store_upload_number(const StoreProfile& store, const QString& name) {
+    return number_in_name(store, QString(), name);
 }
 
 QString pack_folder(const QString& package_folder, int pack) {

@@ -108,6 +108,10 @@ bool store_file_name(const StoreProfile& store, const QString& name);
 // "01.png", the folder's name for every other store.
 QString store_upload_name(const StoreProfile& store, int number, ImageFormat format);
 
+// The number of the sticker whose name in the upload ZIP `name` is exactly,
+// in one of the store's formats; 0 otherwise.
+int store_upload_number(const StoreProfile& store, const QString& name);
+
 // The folder of pack `pack` (from 1) within a store's package folder: the
 // folder itself for the first, "pack_2" and so on in it after that.
 QString pack_folder(const QString& package_folder, int pack);

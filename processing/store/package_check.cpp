@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -30,21 +29,10 @@ Finding failure(const QString& text) {
 // upload ZIP) `name` is exactly, in one of the formats the store takes; 0
 // otherwise.
 int sticker_number(const StoreProfile& store, const QString& name, bool upload) {
-    static const QRegularExpression NUMBER(QStringLiteral("(\\d+)\\.(png|webp)$"));
-    const QRegularExpressionMatch match = NUMBER.match(name);
-    if (!match.hasMatch())
-        return 0;
-    bool ok = false;
-    const int number = match.captured(1).toInt(&ok);
-    if (!ok || number <= 0 || (store.max_count > 0 && upload && number > store.max_count))
-        return 0;
-    for (const ImageFormat format : store.formats) {
-        const QString wanted = upload ? store_upload_name(store, number, format)
-                                      : store_sticker_name(store, number, format);
-        if (wanted == name)
-            return number;
-    }
-    return 0;
+    if (!upload)
+        return store_sticker_number(store, name);
+    const int number = store_upload_number(store, name);
+    return store.max_count > 0 && number > store.max_count ? 0 : number;
 }
 
 // "8, 16, 24, 32 or 40" for LINE, "3 to 30" for a store with a range.
