@@ -270,15 +270,15 @@ bool make_main_and_tab(const LineStampProcessor& processor, const CliOptions& op
         return false;
     return report_failure(
         [&] {
+            QList<StoreExtras> extras;
             for (qsizetype k = 0; k < options.stores.size(); ++k) {
-                const StoreProfile& store = *options.stores[k];
-                print_qualities(options,
-                                processor.write_extras(
-                                    store, stamps[k][options.main_stamp - 1],
-                                    stamps[k][options.tab_stamp - 1],
-                                    store_package_folder(package_dir, options.stores.size(), store),
-                                    options.fit, int(stamps[k].size())));
+                const StoreProfile* store = options.stores[k];
+                extras.append({store, stamps[k][options.main_stamp - 1],
+                               stamps[k][options.tab_stamp - 1],
+                               store_package_folder(package_dir, options.stores.size(), *store),
+                               int(stamps[k].size())});
             }
+            print_qualities(options, processor.write_extras(extras, options.fit));
         },
         QStringLiteral("Not enough memory to make main.png and tab.png in \"%1\"")
             .arg(package_dir));

@@ -4,6 +4,7 @@
 #include "processing/base/package_facts.h"
 #include "processing/base/package_paths.h"
 #include "processing/base/processor_text.h"
+#include "processing/base/side_by_side.h"
 #include "processing/base/stamp_error.h"
 #include "processing/codec/arriving_sheet.h"
 #include "processing/codec/image_reader.h"
@@ -449,20 +450,49 @@ QList<WrittenFile> LineStampProcessor::write_extras(const StoreProfile& store,
                                                     const QString& tab_source,
                                                     const QString& output_dir, FitMode fit,
                                                     int stickers) const {
+    return write_extras({{&store, main_source, tab_source, output_dir, stickers}}, fit);
+}
+
+QList<WrittenFile> LineStampProcessor::write_extras(const QList<StoreExtras>& stores,
+                                                    FitMode fit) const {
     //: a stamp file read again to make main.png and tab.png, named in "Cannot read the %1 ..."
     const QString stamp = ProcessorText::tr("stamp");
+    struct Made {
+        const StoreExtras& order;
+        const ExtraImage& extra;
+        LimitedImage image;
+        std::exception_ptr error;
+    };
+    std::vector<Made> made;
+    for (const StoreExtras& order : stores) {
+        for (const ExtraImage& extra : order.store->extras)
+            made.push_back({order, extra, {}, {}});
+    }
+    run_side_by_side(int(made.size()), [&](int i) {
+        Made& one = made[size_t(i)];
+        try {
+            const QString& source = one.extra.source == ExtraSource::Main ? one.order.main_source
+                                                                          : one.order.tab_source;
+            const QSize size = one.extra.size / FUZZ_CANVAS_DIVISOR;
+            one.image =
+                encode_within(fit_as(fit, read_image(source, stamp), size.width(), size.height()),
+                              one.extra.format, one.extra.max_bytes,
+                              join_path(one.order.output_dir, one.extra.file_name));
+        } catch (...) {
+            one.error = std::current_exception();
+        }
+    });
     QList<WrittenFile> files;
-    for (const ExtraImage& extra : store.extras) {
-        const QString& source = extra.source == ExtraSource::Main ? main_source : tab_source;
-        const QSize size = extra.size / FUZZ_CANVAS_DIVISOR;
-        const LimitedImage image =
-            encode_within(fit_as(fit, read_image(source, stamp), size.width(), size.height()),
-                          extra.format, extra.max_bytes, join_path(output_dir, extra.file_name));
+    for (const Made& one : made) {
+        if (one.error)
+            std::rethrow_exception(one.error);
         // Each pack of a set split into packs gets its own copy.
-        for (int pack = 1; pack <= std::max(1, pack_of(store, stickers)); ++pack) {
-            const QString path = join_path(pack_folder(output_dir, pack), extra.file_name);
-            write_png_file(image.bytes, path);
-            files.append(written_file(path, image, extra.max_bytes));
+        const int packs = std::max(1, pack_of(*one.order.store, one.order.stickers));
+        for (int pack = 1; pack <= packs; ++pack) {
+            const QString path =
+                join_path(pack_folder(one.order.output_dir, pack), one.extra.file_name);
+            write_png_file(one.image.bytes, path);
+            files.append(written_file(path, one.image, one.extra.max_bytes));
         }
     }
     return files;
@@ -657,17 +687,17 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     }
     const qsizetype stamps = written.front().size();
     QStringList all;
+    QList<StoreExtras> extras;
     for (qsizetype t = 0; t < targets.size(); ++t) {
         const QStringList& mine = written[size_t(t)];
         if (place.main_and_tab && job.main_stamp >= 1 && job.main_stamp <= stamps &&
-            job.tab_stamp >= 1 && job.tab_stamp <= stamps) {
-            const QList<WrittenFile> extras =
-                write_extras(*targets[t].store, mine[job.main_stamp - 1], mine[job.tab_stamp - 1],
-                             targets[t].folder, fit, int(stamps));
-            if (report)
-                report->files += extras;
-        }
+            job.tab_stamp >= 1 && job.tab_stamp <= stamps)
+            extras.append({targets[t].store, mine[job.main_stamp - 1], mine[job.tab_stamp - 1],
+                           targets[t].folder, int(stamps)});
         all += mine;
     }
+    const QList<WrittenFile> extra_files = write_extras(extras, fit);
+    if (report)
+        report->files += extra_files;
     return all;
 }

@@ -28,6 +28,17 @@ struct WrittenFile {
     bool reduced = false;
 };
 
+// One store's images besides its stickers: made from the sticker files
+// `main_source` and `tab_source`, into `output_dir` (and every pack's folder
+// of a set of `stickers` the store splits into packs).
+struct StoreExtras {
+    const StoreProfile* store = nullptr;
+    QString main_source;
+    QString tab_source;
+    QString output_dir;
+    int stickers = 1;
+};
+
 // What keying did to a sheet, how its drawings were followed across the
 // cells' borders, and how each file was encoded. A key colour that misses the background leaves the
 // cells' borders opaque, which is what this tells the user about.
@@ -175,6 +186,10 @@ public:
     QList<WrittenFile> write_extras(const StoreProfile& store, const QString& main_source,
                                     const QString& tab_source, const QString& output_dir,
                                     FitMode fit = FitMode::Cell, int stickers = 1) const;
+
+    // The same for several stores at once: every image is made side by side,
+    // then written store after store, as far as the first that failed.
+    QList<WrittenFile> write_extras(const QList<StoreExtras>& stores, FitMode fit) const;
 
 private:
     // A sheet still arriving, and what is kept of it as its rows pass.

@@ -20,14 +20,18 @@ constexpr std::array<int, 8> PALETTE_COLOURS{256, 128, 64, 32, 16, 8, 4, 2};
 // bytes; none when even 0 does not fit. Assumes that a lower setting never
 // gives a larger file than a higher one that fits, as WebP's qualities
 // nearly always do; every file returned is checked against the limit all the
-// same.
+// same. `top` is tried first: a file just over its limit losslessly mostly
+// fits at it.
 std::optional<std::pair<int, QByteArray>>
 highest_fitting(int top, qint64 max_bytes, const std::function<QByteArray(int)>& encode) {
+    QByteArray highest = encode(top);
+    if (highest.size() <= max_bytes)
+        return std::pair<int, QByteArray>{top, std::move(highest)};
     QByteArray lowest = encode(0);
     if (lowest.size() > max_bytes)
         return std::nullopt;
     std::pair<int, QByteArray> best{0, std::move(lowest)};
-    int lo = 1, hi = top;
+    int lo = 1, hi = top - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
         QByteArray bytes = encode(mid);
@@ -52,9 +56,13 @@ highest_fitting(int top, qint64 max_bytes, const std::function<QByteArray(int)>&
 }
 
 LimitedImage webp_within(const QImage& rgba, qint64 max_bytes, const QString& name) {
-    QByteArray lossless = encode_webp(rgba, {});
-    if (lossless.size() <= max_bytes)
-        return {std::move(lossless), QStringLiteral("lossless"), false};
+    // The fast lossless file fits most limits; the small one is made only
+    // for a file that does not.
+    for (const LosslessEffort effort : {LosslessEffort::Fast, LosslessEffort::Small}) {
+        QByteArray lossless = encode_webp(rgba, {true, TOP_QUALITY, TOP_QUALITY, effort});
+        if (lossless.size() <= max_bytes)
+            return {std::move(lossless), QStringLiteral("lossless"), false};
+    }
     const auto exact_alpha = [&](int quality) {
         return encode_webp(rgba, {false, quality, TOP_QUALITY});
     };

@@ -7,11 +7,15 @@
 
 namespace {
 
-// Measured on the sample sheet's 512 x 512 stickers: lossless level 1 takes
-// three quarters of level 2's time for files 5% larger, level 0 files twice
-// the size (which the byte limits then pay for); lossy method 4 is libwebp's
-// own default.
+// Measured on the sample sheet's and the art sheets' 512 x 512 stickers:
+// lossless level 1 takes three quarters of level 2's time for files 5%
+// larger. Method 0 at quality 100 takes a quarter of level 1's time (6 ms
+// against 26) for files 1.5 to 2 times the size; at lower qualities its
+// files are larger still and hardly faster. Lossy method 4 is libwebp's own
+// default.
 constexpr int LOSSLESS_LEVEL = 1;
+constexpr int FAST_LOSSLESS_METHOD = 0;
+constexpr float FAST_LOSSLESS_QUALITY = 100;
 constexpr int LOSSY_METHOD = 4;
 
 } // namespace
@@ -21,7 +25,11 @@ QByteArray encode_webp(const QImage& rgba, const WebPSettings& settings) {
     WebPConfig config;
     if (!WebPConfigInit(&config))
         throw std::bad_alloc();
-    if (settings.lossless) {
+    if (settings.lossless && settings.effort == LosslessEffort::Fast) {
+        config.lossless = 1;
+        config.method = FAST_LOSSLESS_METHOD;
+        config.quality = FAST_LOSSLESS_QUALITY;
+    } else if (settings.lossless) {
         WebPConfigLosslessPreset(&config, LOSSLESS_LEVEL);
     } else {
         config.lossless = 0;

@@ -6,12 +6,17 @@
 
 #include <optional>
 
+// How hard a lossless WebP is compressed: Fast takes a quarter of Small's
+// time for files about twice the size.
+enum class LosslessEffort { Small, Fast };
+
 // How a WebP is encoded: lossless, or lossy at a colour quality and an alpha
 // quality (100: the alpha plane stored losslessly), each 0 to 100.
 struct WebPSettings {
     bool lossless = true;
     int quality = 100;
     int alpha_quality = 100;
+    LosslessEffort effort = LosslessEffort::Small;
 };
 
 // A straight-alpha Format_RGBA8888 picture as a WebP file. Throws

@@ -78,6 +78,8 @@ private slots:
     void webp_decodes_back_within_its_quality_data();
     void webp_decodes_back_within_its_quality();
     void webp_over_the_limit_settles_on_the_best_quality_that_fits();
+    void lossless_is_the_fast_file_unless_only_the_small_one_fits_data();
+    void lossless_is_the_fast_file_unless_only_the_small_one_fits();
     void png_over_the_limit_becomes_a_palette();
     void png_within_the_limit_is_the_rgba_png();
     void a_file_that_cannot_fit_fails_by_name_data();
@@ -127,6 +129,55 @@ void LimitedEncodingTest::webp_over_the_limit_settles_on_the_best_quality_that_f
     // One step up would not fit: the search stopped as close to the limit
     // as whole qualities allow.
     QVERIFY(encode_webp(picture, {false, quality + 1, 100}).size() > LIMIT);
+}
+
+// A picture a lossless coder shrinks by predicting: a smooth gradient disc.
+QImage gradient_disc(int side) {
+    QImage img = disc(side, false);
+    for (int y = 0; y < side; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            if (row[x * 4 + 3] == 0)
+                continue;
+            row[x * 4] = uchar(x * 255 / side);
+            row[x * 4 + 1] = uchar(y * 255 / side);
+            row[x * 4 + 2] = uchar((x * y / side) % 256);
+        }
+    }
+    return img;
+}
+
+void LimitedEncodingTest::lossless_is_the_fast_file_unless_only_the_small_one_fits_data() {
+    QTest::addColumn<int>("limit_below"); // 0: the fast file's size; 1: one byte less; 2: ...
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the fast file fits") << 0 << u"fast"_qs;
+    QTest::newRow("only the small file fits") << 1 << u"small"_qs;
+    QTest::newRow("neither fits: lossy, top quality first") << 2 << u"lossy 100"_qs;
+}
+
+void LimitedEncodingTest::lossless_is_the_fast_file_unless_only_the_small_one_fits() {
+    QFETCH(int, limit_below);
+    QFETCH(QString, expected);
+    const QImage picture = gradient_disc(512);
+    const QByteArray fast = encode_webp(picture, {true, 100, 100, LosslessEffort::Fast});
+    const QByteArray small = encode_webp(picture, {});
+    QVERIFY2(small.size() < fast.size(),
+             qPrintable(u"%1 %2"_qs.arg(small.size()).arg(fast.size())));
+    const qint64 limit = limit_below == 0   ? fast.size()
+                         : limit_below == 1 ? fast.size() - 1
+                                            : small.size() - 1;
+    const LimitedImage encoded = encode_within(picture, ImageFormat::WebP, limit, u"01.webp"_qs);
+    QVERIFY(encoded.bytes.size() <= limit);
+    if (expected == u"fast"_qs || expected == u"small"_qs) {
+        QCOMPARE(encoded.quality, u"lossless"_qs);
+        QVERIFY(!encoded.reduced);
+        QCOMPARE(encoded.bytes, expected == u"fast"_qs ? fast : small);
+    } else {
+        const QByteArray top = encode_webp(picture, {false, 100, 100});
+        QVERIFY(top.size() <= limit);
+        QCOMPARE(encoded.quality, u"lossy, quality 100"_qs);
+        QCOMPARE(encoded.bytes, top);
+    }
 }
 
 void LimitedEncodingTest::png_over_the_limit_becomes_a_palette() {
