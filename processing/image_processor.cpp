@@ -632,15 +632,20 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
             made.inside_cleared = key_cell(space.cell, target_color, keying, &space.matte);
             made.border = border_coverage(space.cell);
         }
-        // Fitting only reads the cell, so the buffer stays this worker's.
-        // Stamps are written in the order of their cells, so the number is
-        // known here, for a message that names the file.
-        for (const StoreTarget& target : targets) {
+        // Fitting only reads the cell, so the buffer stays this worker's, and
+        // the stores of a run of several fit and encode it side by side: the
+        // last cells' stickers then take the slowest store's time, not all
+        // the stores' one after the other. Stamps are written in the order of
+        // their cells, so the number is known here, for a message that names
+        // the file.
+        made.files.resize(size_t(targets.size()));
+        run_side_by_side(int(targets.size()), [&](int t) {
+            const StoreTarget& target = targets[t];
             const StoreProfile& store = *target.store;
-            made.files.push_back(encode_within(place_for_store(space.cell, store, fit, job.outline),
-                                               target.format, store.max_sticker_bytes,
-                                               target.sticker_path(place.first_number + index)));
-        }
+            made.files[size_t(t)] = encode_within(
+                place_for_store(space.cell, store, fit, job.outline), target.format,
+                store.max_sticker_bytes, target.sticker_path(place.first_number + index));
+        });
         return made;
     };
     std::vector<QStringList> written(size_t(targets.size()));

@@ -1,7 +1,10 @@
 // Cells made on several threads and used in order: the results arrive in
 // order, and a failure stops the run exactly where a sequential run would.
+// Work done side by side: all of it runs at once, and the failure a
+// sequential run would have met first is the one reported.
 
 #include "processing/base/ordered_workers.h"
+#include "processing/base/side_by_side.h"
 
 #include <QtTest>
 
@@ -14,6 +17,8 @@ class OrderedWorkersTest : public QObject {
 private slots:
     void used_in_order_data();
     void used_in_order();
+    void side_by_side_data();
+    void side_by_side();
 };
 
 void OrderedWorkersTest::used_in_order_data() {
@@ -80,6 +85,46 @@ void OrderedWorkersTest::used_in_order() {
     } else {
         QCOMPARE(made.load(), COUNT);
     }
+}
+
+void OrderedWorkersTest::side_by_side_data() {
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<int>("reported"); // -1: none
+    QTest::newRow("no failure") << QList<int>{} << -1;
+    QTest::newRow("the last fails") << QList<int>{3} << 3;
+    QTest::newRow("the caller's own and a later one fail") << QList<int>{0, 2} << 0;
+    QTest::newRow("two on other threads fail") << QList<int>{3, 1} << 1;
+}
+
+void OrderedWorkersTest::side_by_side() {
+    QFETCH(QList<int>, failing);
+    QFETCH(int, reported);
+    constexpr int COUNT = 4;
+    // Each waits until all have started, which only work done at once gets
+    // past; a deadline keeps a failing build from hanging.
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> all_at_once{true};
+    const auto work = [&](int i) {
+        ++started;
+        QDeadlineTimer deadline(5000);
+        while (started.load() < COUNT && !deadline.hasExpired())
+            QThread::usleep(100);
+        if (started.load() < COUNT)
+            all_at_once = false;
+        ++finished;
+        if (failing.contains(i))
+            throw std::runtime_error(std::to_string(i));
+    };
+    int caught = -1;
+    try {
+        run_side_by_side(COUNT, work);
+    } catch (const std::runtime_error& error) {
+        caught = std::stoi(error.what());
+    }
+    QVERIFY(all_at_once);
+    QCOMPARE(finished.load(), COUNT);
+    QCOMPARE(caught, reported);
 }
 
 QTEST_GUILESS_MAIN(OrderedWorkersTest)
