@@ -62,6 +62,9 @@ constexpr float GREY_NOISE = 2.0f;
 // The lightest grey a shadow may be made of, and the darkest of glass or a
 // glow, in levels.
 constexpr float SHADOW_LEVEL = 48.0f;
+// A soft region whose least explaining layer (least_layer_alpha of its mean)
+// is this much more opaque than its opacity is paint (no_layer_explains).
+constexpr double LAYER_GAP = 0.3;
 constexpr float GLASS_LEVEL = 150.0f;
 // Glass lets most of the key through; a highlight on paint, as light, does
 // not.
@@ -742,8 +745,9 @@ private:
             const float size = float(members.size());
             const bool paint =
                 size >= PINCH_MIN_PIXELS &&
-                (float(contact) < PINCH_CONTACT * std::sqrt(size) || mostly_flat(members)) &&
-                !layer_over_key_on_average(members);
+                (((float(contact) < PINCH_CONTACT * std::sqrt(size) || mostly_flat(members)) &&
+                  !layer_over_key_on_average(members)) ||
+                 no_layer_explains(members));
             if (paint) {
                 for (const int i : members)
                     state_[size_t(i)] = ART;
@@ -852,6 +856,46 @@ private:
             light = light && (colour[c] - key[c]) / double(n) >= -noise;
         const auto [lo, hi] = std::minmax({left[0], left[1], left[2]});
         return light || (hi - lo) / double(n) <= noise;
+    }
+
+    // Whether no layer over the key explains the pixels `members` at their
+    // opacity, and the least layer that does explain their mean colour is
+    // much more opaque: paint that holds much of the key (dark green over a
+    // dull key, as grey as a shadow within a pixel's noise) is read as far
+    // too little opacity. With the key taken out in proportion to each
+    // pixel's opacity, some channel of what is left lies below zero on
+    // average beyond the field's own error and what noise leaves in a mean
+    // (a layer's colour is never negative), and the least alpha that
+    // explains the mean (least_layer_alpha, allowing the field's error)
+    // exceeds the mean opacity by LAYER_GAP. A shadow, smoke or a glow of
+    // any colour is explained at about its opacity; a yellow glow over a key
+    // with blue in it reads a little too little opacity, not that much.
+    bool no_layer_explains(const std::vector<int>& members) const {
+        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0}, left[3] = {0, 0, 0}, opacity_sum = 0;
+        const size_t n = sample(members, [&](size_t i, const uchar* p, const float* k) {
+            const float a = std::clamp(opacity(i), 0.0f, 1.0f);
+            opacity_sum += a;
+            for (int c = 0; c < 3; ++c) {
+                colour[c] += p[c];
+                key[c] += k[c];
+                left[c] += double(p[c]) - (1.0 - a) * k[c];
+            }
+        });
+        if (n == 0)
+            return false;
+        const double count = double(n);
+        const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise() / std::sqrt(count);
+        if (std::min({left[0], left[1], left[2]}) / count >= -noise)
+            return false;
+        double least = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const double p = colour[c] / count, k = key[c] / count;
+            const double room = p > k ? 255.0 - k : k;
+            const double beyond = std::abs(p - k) - GREY_BASE;
+            if (room >= 1.0 && beyond > 0.0)
+                least = std::max(least, beyond / room);
+        }
+        return least >= opacity_sum / count + LAYER_GAP;
     }
 
     // Whether a soft region grows from pixel `i` into its neighbour `j`.

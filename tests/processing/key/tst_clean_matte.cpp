@@ -79,6 +79,8 @@ private slots:
     void glowing_rings_keep_their_own_colour();
     void keeps_flat_fills_that_hold_the_key_data();
     void keeps_flat_fills_that_hold_the_key();
+    void keeps_shaded_dark_paint_that_holds_the_key_data();
+    void keeps_shaded_dark_paint_that_holds_the_key();
     void keeps_light_paint_with_a_glint_data();
     void keeps_light_paint_with_a_glint();
     void keeps_thin_strokes_of_paint_data();
@@ -749,6 +751,64 @@ void CleanMatteTest::keeps_flat_fills_that_hold_the_key() {
         cell, [&](int x, int y) { return body(x + 0.5, y + 0.5) > 3; },
         [&](const uchar* p) { return p[3] == 255 && channel_distance(p, tip) <= 24; });
     QVERIFY2(kept.isEmpty(), kept.constData());
+}
+
+// A tier of a tree: light green over a shaded dark green that shows below it
+// as a crescent, its ends tapering to points, over a dull key with noise.
+// The dark green holds as much key as a shadow over the key would, and
+// within a pixel's noise is as grey; on average it is darker in red than any
+// layer over the key leaves it, so it is paint, however a soft region came
+// into it through its tips.
+void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key_data() {
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("jpeg"); // 0: none
+    QTest::newRow("noise 3") << 3 << 0;
+    QTest::newRow("noise 4, JPEG 80") << 4 << 80;
+}
+
+void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key() {
+    QFETCH(int, noise);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    const RgbTriple key{15, 165, 38};
+    const RgbTriple light{2, 171, 71};
+    const auto ellipse = [](double cx, double cy, double rx, double ry) {
+        return [=](double x, double y) { return 1.0 - std::hypot((x - cx) / rx, (y - cy) / ry); };
+    };
+    const auto light_part = ellipse(80, 70, 60, 30), dark_part = ellipse(80, 80, 60, 30);
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            const double l = coverage(light_part, x, y), d = coverage(dark_part, x, y);
+            if (l > 0)
+                return ArtPixel{light, l + (1 - l) * d};
+            // Shaded across and in waves, so that it is not a flat fill.
+            const double across = std::clamp((x - 20) / 120.0, 0.0, 1.0);
+            const double wave = 0.5 + 0.5 * std::sin(x * 0.35 + y * 0.2);
+            return ArtPixel{
+                {2, int(118 + 22 * across + 8 * wave), int(24 + 10 * across + 4 * wave)}, d};
+        },
+        noise);
+    if (jpeg > 0)
+        cell = jpeg_round_trip(cell, jpeg);
+    clean_key(cell, key);
+    // The crescent's pixels 3 px or more inside its edge, clear of the light
+    // part, nearly all opaque (JPEG blurs a few beside the light part's edge).
+    int inside = 0, opaque = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            double depth = 1.0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    depth = std::min(depth, dark_part(x + 0.5 + dx, y + 0.5 + dy));
+            if (depth <= 0 || light_part(x + 0.5, y + 0.5) >= -0.1)
+                continue;
+            ++inside;
+            opaque += pixel_at(cell, x, y)[3] >= 250;
+        }
+    }
+    QVERIFY(inside > 200);
+    QVERIFY2(opaque >= inside * 9 / 10, qPrintable(u"%1 of %2"_qs.arg(opaque).arg(inside)));
 }
 
 // Light green paint over a dull key is the key lightened, as glass over it
