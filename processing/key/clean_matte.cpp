@@ -74,6 +74,10 @@ constexpr float GLASS_OPACITY = 0.6f;
 // whole outer side does, whatever its shape but a hair-thin one).
 constexpr float PINCH_MIN_PIXELS = 64.0f;
 constexpr float PINCH_CONTACT = 0.25f;
+// A soft region darker than the key whose outline meets the background along
+// less than this share of it, the drawing along the rest, lies inside the
+// drawing: a band of dark paint between lighter parts, unless grey.
+constexpr float ENCLOSED_CONTACT = 0.1f;
 // A soft region mostly flat (FLAT_SHARE of its pixels) is a fill, not a fade:
 // over FLAT_SPAN pixels no channel changes by more than FLAT_BASE levels plus
 // FLAT_NOISE times the background's colour noise.
@@ -732,7 +736,7 @@ private:
             if (state_[start] != SOFT)
                 continue;
             state_[start] |= VISITED;
-            size_t contact = 0;
+            size_t contact = 0, rim = 0;
             gather(
                 int(start),
                 [&](int j) {
@@ -741,13 +745,19 @@ private:
                     state_[size_t(j)] |= VISITED;
                     return true;
                 },
-                [&](int j) { contact += state_[size_t(j)] == BACKGROUND; });
+                [&](int j) {
+                    const uchar st = state_[size_t(j)] & uchar(~VISITED);
+                    rim += st != SOFT;
+                    contact += st == BACKGROUND;
+                });
             const float size = float(members.size());
+            const bool enclosed_dark = float(contact) < ENCLOSED_CONTACT * float(rim) &&
+                                       darker_than_key_on_average(members);
             const bool paint =
-                size >= PINCH_MIN_PIXELS &&
-                (((float(contact) < PINCH_CONTACT * std::sqrt(size) || mostly_flat(members)) &&
-                  !layer_over_key_on_average(members)) ||
-                 no_layer_explains(members));
+                size >= PINCH_MIN_PIXELS && (((float(contact) < PINCH_CONTACT * std::sqrt(size) ||
+                                               mostly_flat(members) || enclosed_dark) &&
+                                              !layer_over_key_on_average(members)) ||
+                                             no_layer_explains(members));
             if (paint) {
                 for (const int i : members)
                     state_[size_t(i)] = ART;
@@ -856,6 +866,25 @@ private:
             light = light && (colour[c] - key[c]) / double(n) >= -noise;
         const auto [lo, hi] = std::minmax({left[0], left[1], left[2]});
         return light || (hi - lo) / double(n) <= noise;
+    }
+
+    // Whether no channel of the mean colour of `members` lies above the key's
+    // beyond what noise leaves in a pixel: nothing there adds light, as a
+    // glow of any colour does somewhere.
+    bool darker_than_key_on_average(const std::vector<int>& members) const {
+        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0};
+        const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
+            for (int c = 0; c < 3; ++c) {
+                colour[c] += p[c];
+                key[c] += k[c];
+            }
+        });
+        const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
+        for (int c = 0; c < 3; ++c) {
+            if ((colour[c] - key[c]) / double(std::max<size_t>(n, 1)) > noise)
+                return false;
+        }
+        return n > 0;
     }
 
     // Whether no layer over the key explains the pixels `members` at their

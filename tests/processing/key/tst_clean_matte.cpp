@@ -81,6 +81,8 @@ private slots:
     void keeps_flat_fills_that_hold_the_key();
     void keeps_shaded_dark_paint_that_holds_the_key_data();
     void keeps_shaded_dark_paint_that_holds_the_key();
+    void keeps_a_dark_band_between_lighter_parts_data();
+    void keeps_a_dark_band_between_lighter_parts();
     void keeps_light_paint_with_a_glint_data();
     void keeps_light_paint_with_a_glint();
     void keeps_thin_strokes_of_paint_data();
@@ -809,6 +811,56 @@ void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key() {
     }
     QVERIFY(inside > 200);
     QVERIFY2(opaque >= inside * 9 / 10, qPrintable(u"%1 of %2"_qs.arg(opaque).arg(inside)));
+}
+
+// Two light tiers of a tree, the upper one's underside a dark green band
+// that the lower one meets in the middle, its ends open to the background.
+// JPEG smears the band's edges against the light parts, so that a soft region
+// comes in at its ends and runs along it: inside the drawing along nearly all
+// its outline, darker than the key and not grey, it is paint.
+void CleanMatteTest::keeps_a_dark_band_between_lighter_parts_data() {
+    QTest::addColumn<int>("jpeg");
+    QTest::newRow("JPEG 90") << 90;
+    QTest::newRow("JPEG 95") << 95;
+}
+
+void CleanMatteTest::keeps_a_dark_band_between_lighter_parts() {
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    const RgbTriple light{2, 171, 71};
+    const RgbTriple dark{2, 127, 28};
+    const auto ellipse = [](double cx, double cy, double rx, double ry) {
+        return [=](double x, double y) { return 1.0 - std::hypot((x - cx) / rx, (y - cy) / ry); };
+    };
+    const auto upper = ellipse(80, 60, 50, 22), band = ellipse(80, 66, 58, 22),
+               lower = ellipse(80, 112, 66, 26);
+    QImage cell = compose(
+        SIZE, SIZE, flat(GENERATOR_GREEN),
+        [&](int x, int y) {
+            const double u = coverage(upper, x, y), b = coverage(band, x, y),
+                         l = coverage(lower, x, y);
+            if (u > 0)
+                return ArtPixel{light, u + (1 - u) * std::max(b, l)};
+            if (b > 0)
+                return ArtPixel{dark, std::max(b, l)};
+            return ArtPixel{light, l};
+        },
+        2);
+    cell = jpeg_round_trip(cell, jpeg);
+    clean_key(cell, GENERATOR_GREEN);
+    // The band's pixels 3 px or more inside its edge, clear of the light
+    // parts: all opaque.
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            double depth = 1.0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    depth = std::min(depth, band(x + 0.5 + dx, y + 0.5 + dy));
+            return depth > 0 && upper(x + 0.5, y + 0.5) < -0.08 && lower(x + 0.5, y + 0.5) < -0.08;
+        },
+        [](const uchar* p) { return p[3] >= 250; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 // Light green paint over a dull key is the key lightened, as glass over it
