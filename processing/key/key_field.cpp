@@ -16,15 +16,17 @@ constexpr int ROUNDS = 3;
 constexpr double OUTLIER_SPREAD = 3.0;
 constexpr double MIN_SPREAD = 1.5;
 
+std::array<double, 6> terms(double x, double y) {
+    return {1.0, x, y, x * x, x * y, y * y};
+}
+
 struct Sample {
     double x, y;
     double c[3];
     bool used = true;
+    // terms(x, y), kept: every round evaluates the surfaces at each sample.
+    std::array<double, 6> t = terms(x, y);
 };
-
-std::array<double, 6> terms(double x, double y) {
-    return {1.0, x, y, x * x, x * y, y * y};
-}
 
 // Least squares for the three channels at once over the used samples, by the
 // normal equations (6 x 6, well conditioned on coordinates in -1..1), which
@@ -34,7 +36,7 @@ bool fit(const std::vector<Sample>& samples, std::array<std::array<double, 6>, 3
     for (const Sample& s : samples) {
         if (!s.used)
             continue;
-        const auto t = terms(s.x, s.y);
+        const auto& t = s.t;
         for (int i = 0; i < 6; ++i) {
             for (int j = i; j < 6; ++j)
                 a[i][j] += t[size_t(i)] * t[size_t(j)];
@@ -121,8 +123,7 @@ KeyField::KeyField(const QImage& rgba, const std::vector<int>& background, const
         for (size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
             const float model =
-                axis.excess(value(surface[0], s.x, s.y), value(surface[1], s.x, s.y),
-                            value(surface[2], s.x, s.y));
+                axis.excess(value(surface[0], s.t), value(surface[1], s.t), value(surface[2], s.t));
             residual[i] = axis.excess(float(s.c[0]), float(s.c[1]), float(s.c[2])) - model;
             if (s.used)
                 spread.push_back(std::abs(residual[i]));
@@ -142,14 +143,13 @@ KeyField::KeyField(const QImage& rgba, const std::vector<int>& background, const
         std::vector<double> spread;
         for (const Sample& s : samples) {
             if (s.used)
-                spread.push_back(std::abs(s.c[c] - value(surface[size_t(c)], s.x, s.y)));
+                spread.push_back(std::abs(s.c[c] - value(surface[size_t(c)], s.t)));
         }
         colour_noise_ = std::max(colour_noise_, float(1.4826 * median(std::move(spread))));
     }
 }
 
-float KeyField::value(const Surface& s, double x, double y) const {
-    const auto t = terms(x, y);
+float KeyField::value(const Surface& s, const Surface& t) const {
     double v = 0.0;
     for (int i = 0; i < TERMS; ++i)
         v += s[size_t(i)] * t[size_t(i)];
@@ -206,9 +206,10 @@ void KeyField::colour_row(int y, float* out) const {
 }
 
 void KeyField::at(int x, int y, float out[4]) const {
-    const double fx = x * scale_x_ - 1.0;
-    const double fy = y * scale_y_ - 1.0;
+    // The terms once for the three channels: the matte asks for the key at a
+    // pixel in its inner loops.
+    const Surface t = terms(x * scale_x_ - 1.0, y * scale_y_ - 1.0);
     for (int c = 0; c < 3; ++c)
-        out[c] = value(channels_[size_t(c)], fx, fy);
+        out[c] = value(channels_[size_t(c)], t);
     out[3] = axis_.excess(out[0], out[1], out[2]);
 }

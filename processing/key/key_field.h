@@ -42,7 +42,8 @@ private:
     static constexpr int TERMS = 6; // 1, x, y, x^2, xy, y^2
     using Surface = std::array<double, TERMS>;
 
-    float value(const Surface& s, double x, double y) const;
+    // Surface `s` at the point whose terms (1, x, y, x^2, xy, y^2) are `t`.
+    float value(const Surface& s, const Surface& t) const;
     // The surfaces along row `y` as polynomials in x, a + x (b + c x), one
     // a channel.
     struct RowTerms {
