@@ -1590,7 +1590,14 @@ private:
         }
         if (uu < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
             return ramp(own, steep && !own_art ? highest : 1.0f, t_);
+        // Neither share may be negative: where the two together would need
+        // one to be, the better of the art alone and the dark alone (a pixel
+        // of the outline itself is all dark and none of the art).
         float a = ur / uu, b = 0.0f;
+        if (vv > 0.0f && vr > 0.0f && vr * vr / vv > std::max(ur, 0.0f) * ur / uu) {
+            a = 0.0f;
+            b = vr / vv;
+        }
         const float det = uu * vv - uv * uv;
         if (det > 1e-3f * uu * vv) {
             const float a2 = (ur * vv - vr * uv) / det;

@@ -59,6 +59,7 @@ private slots:
     void unmixes_a_known_edge_data();
     void unmixes_a_known_edge();
     void unmixes_an_outlined_edge();
+    void keeps_an_outline_s_own_pixels();
     void faint_dots_are_overlays();
     void keeps_green_inside_the_drawing_data();
     void keeps_green_inside_the_drawing();
@@ -178,6 +179,31 @@ void CleanMatteTest::unmixes_an_outlined_edge() {
             return std::abs(p[3] - 204) <= 4 && channel_distance(p, darkened) <= 4;
         });
     QVERIFY2(edge.isEmpty(), edge.constData());
+}
+
+// A fill with a dark outline two pixels wide: a column of the outline's own
+// black, then its anti-aliased rim (six tenths black over the key). The
+// outline's pixels hold none of the fill, and are not the key for that: the
+// black column is opaque, the rim black at its share.
+void CleanMatteTest::keeps_an_outline_s_own_pixels() {
+    constexpr int EDGE = 30;
+    const RgbTriple pink{255, 102, 102};
+    const RgbTriple black{0, 0, 0};
+    QImage cell = compose(64, 48, flat(GENERATOR_GREEN), [&](int x, int) {
+        if (x < EDGE)
+            return ArtPixel{pink, 1.0};
+        return ArtPixel{black, x == EDGE ? 1.0 : x == EDGE + 1 ? 0.6 : 0.0};
+    });
+    clean_key(cell, GENERATOR_GREEN);
+    const QByteArray outline = first_failure(
+        cell, [&](int x, int y) { return (x == EDGE || x == EDGE + 1) && y > 2 && y < 45; },
+        [&](const uchar* p) {
+            const int want = 255 * 6 / 10;
+            return channel_distance(p, black) <= 8 && (p[3] == 255 || std::abs(p[3] - want) <= 8);
+        });
+    QVERIFY2(outline.isEmpty(), outline.constData());
+    for (int y = 3; y < 45; ++y)
+        QCOMPARE(int(pixel_at(cell, EDGE, y)[3]), 255);
 }
 
 // A small see-through dot beside the drawing comes out as what it is, not as
