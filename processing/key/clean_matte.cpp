@@ -76,8 +76,11 @@ constexpr float PINCH_MIN_PIXELS = 64.0f;
 constexpr float PINCH_CONTACT = 0.25f;
 // A soft region darker than the key whose outline meets the background along
 // less than this share of it, the drawing along the rest, lies inside the
-// drawing: a band of dark paint between lighter parts, unless grey.
-constexpr float ENCLOSED_CONTACT = 0.1f;
+// drawing: a band of dark paint between lighter parts, unless grey. The
+// lowest band of a drawing meets the background along its open ends and
+// below; heavier JPEG opens them wider (a tree's tiers meet it along up to
+// an eighth of their outline at quality 75 to 90).
+constexpr float ENCLOSED_CONTACT = 0.2f;
 // A soft region mostly flat (FLAT_SHARE of its pixels) is a fill, not a fade:
 // over FLAT_SPAN pixels no channel changes by more than FLAT_BASE levels plus
 // FLAT_NOISE times the background's colour noise.

@@ -846,6 +846,7 @@ void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key() {
 // its outline, darker than the key and not grey, it is paint.
 void CleanMatteTest::keeps_a_dark_band_between_lighter_parts_data() {
     QTest::addColumn<int>("jpeg");
+    QTest::newRow("JPEG 75") << 75;
     QTest::newRow("JPEG 90") << 90;
     QTest::newRow("JPEG 95") << 95;
 }
