@@ -79,6 +79,22 @@ inline auto triangle(QPointF a, QPointF b, QPointF c) {
     };
 }
 
+// How far (x, y) lies inside the ellipse centred on (cx, cy) with radii rx
+// and ry: 1 at its centre, 0 on its outline, below 0 outside.
+inline auto ellipse(double cx, double cy, double rx, double ry) {
+    return [=](double x, double y) { return 1.0 - std::hypot((x - cx) / rx, (y - cy) / ry); };
+}
+
+// Whether pixel (x, y) lies `reach` pixels or more inside `depth`: every
+// pixel centre within reach of its own is inside.
+template <typename Depth> bool inside_by(const Depth& depth, int x, int y, int reach) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (depth(x + 0.5 + dx, y + 0.5 + dy) <= 0)
+                return false;
+    return true;
+}
+
 // The share of pixel (x, y) where `depth` is above 0, from four by four
 // samples: an anti-aliased edge.
 template <typename Depth> double coverage(const Depth& depth, int x, int y) {

@@ -800,9 +800,6 @@ void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key() {
     constexpr int SIZE = 160;
     const RgbTriple key{15, 165, 38};
     const RgbTriple light{2, 171, 71};
-    const auto ellipse = [](double cx, double cy, double rx, double ry) {
-        return [=](double x, double y) { return 1.0 - std::hypot((x - cx) / rx, (y - cy) / ry); };
-    };
     const auto light_part = ellipse(80, 70, 60, 30), dark_part = ellipse(80, 80, 60, 30);
     QImage cell = compose(
         SIZE, SIZE, flat(key),
@@ -825,11 +822,7 @@ void CleanMatteTest::keeps_shaded_dark_paint_that_holds_the_key() {
     int inside = 0, opaque = 0;
     for (int y = 0; y < SIZE; ++y) {
         for (int x = 0; x < SIZE; ++x) {
-            double depth = 1.0;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                    depth = std::min(depth, dark_part(x + 0.5 + dx, y + 0.5 + dy));
-            if (depth <= 0 || light_part(x + 0.5, y + 0.5) >= -0.1)
+            if (!inside_by(dark_part, x, y, 3) || light_part(x + 0.5, y + 0.5) >= -0.1)
                 continue;
             ++inside;
             opaque += pixel_at(cell, x, y)[3] >= 250;
@@ -856,9 +849,6 @@ void CleanMatteTest::keeps_a_dark_band_between_lighter_parts() {
     constexpr int SIZE = 160;
     const RgbTriple light{2, 171, 71};
     const RgbTriple dark{2, 127, 28};
-    const auto ellipse = [](double cx, double cy, double rx, double ry) {
-        return [=](double x, double y) { return 1.0 - std::hypot((x - cx) / rx, (y - cy) / ry); };
-    };
     const auto upper = ellipse(80, 60, 50, 22), band = ellipse(80, 66, 58, 22),
                lower = ellipse(80, 112, 66, 26);
     QImage cell = compose(
@@ -880,11 +870,8 @@ void CleanMatteTest::keeps_a_dark_band_between_lighter_parts() {
     const QByteArray kept = first_failure(
         cell,
         [&](int x, int y) {
-            double depth = 1.0;
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx)
-                    depth = std::min(depth, band(x + 0.5 + dx, y + 0.5 + dy));
-            return depth > 0 && upper(x + 0.5, y + 0.5) < -0.08 && lower(x + 0.5, y + 0.5) < -0.08;
+            return inside_by(band, x, y, 3) && upper(x + 0.5, y + 0.5) < -0.08 &&
+                   lower(x + 0.5, y + 0.5) < -0.08;
         },
         [](const uchar* p) { return p[3] >= 250; });
     QVERIFY2(kept.isEmpty(), kept.constData());
