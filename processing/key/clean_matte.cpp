@@ -730,9 +730,11 @@ private:
     // along only a few pixels for its size came in through a pinch (the end
     // of a crevice between two parts, smeared by JPEG); one that is mostly
     // flat came in through a gap in paint's edge (a thin wedge) into fills
-    // that hold as much key as a dull background. Either is paint, unless its
-    // colour is a light or grey layer over the key (glass or a glow, faint
-    // smoke, whose edges rise at once).
+    // that hold as much key as a dull background; one darker than the key
+    // whose outline lies along the drawing nearly all round is a band of
+    // paint between lighter parts. Each is paint, unless its colour is a
+    // light or grey layer over the key (glass or a glow, faint smoke, whose
+    // edges rise at once). So is one that no layer over the key explains.
     void drop_soft_regions_of_paint() {
         const std::vector<int>& members = buffers_.members;
         for (size_t start = 0; start < n_; ++start) {
@@ -754,13 +756,15 @@ private:
                     contact += st == BACKGROUND;
                 });
             const float size = float(members.size());
-            const bool enclosed_dark = float(contact) < ENCLOSED_CONTACT * float(rim) &&
-                                       darker_than_key_on_average(members);
-            const bool paint =
-                size >= PINCH_MIN_PIXELS && (((float(contact) < PINCH_CONTACT * std::sqrt(size) ||
-                                               mostly_flat(members) || enclosed_dark) &&
-                                              !layer_over_key_on_average(members)) ||
-                                             no_layer_explains(members));
+            if (size < PINCH_MIN_PIXELS)
+                continue;
+            const LayerSums sums = layer_sums(members);
+            const bool enclosed_dark =
+                float(contact) < ENCLOSED_CONTACT * float(rim) && darker_than_key_on_average(sums);
+            const bool paint = ((float(contact) < PINCH_CONTACT * std::sqrt(size) ||
+                                 mostly_flat(members) || enclosed_dark) &&
+                                !layer_over_key_on_average(sums)) ||
+                               no_layer_explains(sums);
             if (paint) {
                 for (const int i : members)
                     state_[size_t(i)] = ART;
@@ -847,87 +851,84 @@ private:
         return above;
     }
 
-    // Whether the pixels `members`, taken together, are the key under a layer
-    // that paint is not: light (a glow, glass), which only adds to the key,
-    // so that no channel of their mean lies below the key's; or grey (smoke,
-    // a shadow), so that with the key taken out in proportion to each pixel's
-    // opacity, what is left is grey on average. Within what noise leaves in a
-    // single pixel, either way.
-    bool layer_over_key_on_average(const std::vector<int>& members) const {
-        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0}, left[3] = {0, 0, 0};
-        const size_t n = sample(members, [&](size_t i, const uchar* p, const float* k) {
+    // The sums over (a sample of) a region that tell a layer over the key
+    // from paint: its colour, the key field's, what is left of each pixel
+    // with the key taken out in proportion to its opacity, and the opacity.
+    struct LayerSums {
+        double colour[3] = {0, 0, 0};
+        double key[3] = {0, 0, 0};
+        double left[3] = {0, 0, 0};
+        double opacity = 0.0;
+        size_t n = 0;
+    };
+
+    LayerSums layer_sums(const std::vector<int>& members) const {
+        LayerSums sums;
+        sums.n = sample(members, [&](size_t i, const uchar* p, const float* k) {
             const float a = std::clamp(opacity(i), 0.0f, 1.0f);
+            sums.opacity += a;
             for (int c = 0; c < 3; ++c) {
-                colour[c] += p[c];
-                key[c] += k[c];
-                left[c] += double(p[c]) - (1.0 - a) * k[c];
+                sums.colour[c] += p[c];
+                sums.key[c] += k[c];
+                sums.left[c] += double(p[c]) - (1.0 - a) * k[c];
             }
         });
+        return sums;
+    }
+
+    // Whether a region, taken together, is the key under a layer that paint
+    // is not: light (a glow, glass), which only adds to the key, so that no
+    // channel of its mean lies below the key's; or grey (smoke, a shadow), so
+    // that what is left with the key taken out is grey on average. Within
+    // what noise leaves in a single pixel, either way.
+    bool layer_over_key_on_average(const LayerSums& sums) const {
         const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
         bool light = true;
         for (int c = 0; c < 3; ++c)
-            light = light && (colour[c] - key[c]) / double(n) >= -noise;
-        const auto [lo, hi] = std::minmax({left[0], left[1], left[2]});
-        return light || (hi - lo) / double(n) <= noise;
+            light = light && (sums.colour[c] - sums.key[c]) / double(sums.n) >= -noise;
+        const auto [lo, hi] = std::minmax({sums.left[0], sums.left[1], sums.left[2]});
+        return light || (hi - lo) / double(sums.n) <= noise;
     }
 
-    // Whether no channel of the mean colour of `members` lies above the key's
+    // Whether no channel of a region's mean colour lies above the key's
     // beyond what noise leaves in a pixel: nothing there adds light, as a
     // glow of any colour does somewhere.
-    bool darker_than_key_on_average(const std::vector<int>& members) const {
-        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0};
-        const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
-            for (int c = 0; c < 3; ++c) {
-                colour[c] += p[c];
-                key[c] += k[c];
-            }
-        });
+    bool darker_than_key_on_average(const LayerSums& sums) const {
         const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise();
         for (int c = 0; c < 3; ++c) {
-            if ((colour[c] - key[c]) / double(std::max<size_t>(n, 1)) > noise)
+            if ((sums.colour[c] - sums.key[c]) / double(std::max<size_t>(sums.n, 1)) > noise)
                 return false;
         }
-        return n > 0;
+        return sums.n > 0;
     }
 
-    // Whether no layer over the key explains the pixels `members` at their
-    // opacity, and the least layer that does explain their mean colour is
-    // much more opaque: paint that holds much of the key (dark green over a
-    // dull key, as grey as a shadow within a pixel's noise) is read as far
-    // too little opacity. With the key taken out in proportion to each
-    // pixel's opacity, some channel of what is left lies below zero on
-    // average beyond the field's own error and what noise leaves in a mean
+    // Whether no layer over the key explains a region at its opacity, and
+    // the least layer that does explain its mean colour is much more opaque:
+    // paint that holds much of the key (dark green over a dull key, as grey
+    // as a shadow within a pixel's noise) is read as far too little opacity.
+    // What is left with the key taken out lies below zero in some channel on
+    // average, beyond the field's own error and what noise leaves in a mean
     // (a layer's colour is never negative), and the least alpha that
-    // explains the mean (least_layer_alpha, allowing the field's error)
-    // exceeds the mean opacity by LAYER_GAP. A shadow, smoke or a glow of
-    // any colour is explained at about its opacity; a yellow glow over a key
-    // with blue in it reads a little too little opacity, not that much.
-    bool no_layer_explains(const std::vector<int>& members) const {
-        double colour[3] = {0, 0, 0}, key[3] = {0, 0, 0}, left[3] = {0, 0, 0}, opacity_sum = 0;
-        const size_t n = sample(members, [&](size_t i, const uchar* p, const float* k) {
-            const float a = std::clamp(opacity(i), 0.0f, 1.0f);
-            opacity_sum += a;
-            for (int c = 0; c < 3; ++c) {
-                colour[c] += p[c];
-                key[c] += k[c];
-                left[c] += double(p[c]) - (1.0 - a) * k[c];
-            }
-        });
-        if (n == 0)
+    // explains the mean (as least_layer_alpha, allowing the field's error)
+    // exceeds the mean opacity by LAYER_GAP. A shadow, smoke or a glow of any
+    // colour is explained at about its opacity; a yellow glow over a key with
+    // blue in it reads a little too little opacity, not that much.
+    bool no_layer_explains(const LayerSums& sums) const {
+        if (sums.n == 0)
             return false;
-        const double count = double(n);
+        const double count = double(sums.n);
         const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise() / std::sqrt(count);
-        if (std::min({left[0], left[1], left[2]}) / count >= -noise)
+        if (std::min({sums.left[0], sums.left[1], sums.left[2]}) / count >= -noise)
             return false;
         double least = 0.0;
         for (int c = 0; c < 3; ++c) {
-            const double p = colour[c] / count, k = key[c] / count;
+            const double p = sums.colour[c] / count, k = sums.key[c] / count;
             const double room = p > k ? 255.0 - k : k;
             const double beyond = std::abs(p - k) - GREY_BASE;
             if (room >= 1.0 && beyond > 0.0)
                 least = std::max(least, beyond / room);
         }
-        return least >= opacity_sum / count + LAYER_GAP;
+        return least >= sums.opacity / count + LAYER_GAP;
     }
 
     // Whether a soft region grows from pixel `i` into its neighbour `j`.
