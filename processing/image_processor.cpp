@@ -154,15 +154,21 @@ QImage centred_on_canvas(QImage picture, QSize size, int target_w, int target_h)
 // cell stays as it is. Returns whether clean edges cleared a part of the
 // drawing's inside that the exact key would have kept.
 bool key_cell(QImage& cell, std::optional<RgbTriple> target_color, const KeySettings& keying,
-              MatteBuffers* matte) {
-    if (target_color && keying.mode == KeyMode::CleanEdges) {
-        MatteOptions options;
-        options.keep.assign(keying.keep.begin(), keying.keep.end());
+              const MatteOptions& options, MatteBuffers* matte) {
+    if (target_color && keying.mode == KeyMode::CleanEdges)
         return clean_key(cell, *target_color, matte, options).inside_cleared;
-    }
     if (target_color)
         key_to_transparent_white(cell, *target_color, KEY_TOLERANCE);
     return false;
+}
+
+// What clean edges is told of a sheet's cells: the colours the user keeps,
+// and how the sheet's file stored its colour.
+MatteOptions matte_options(const KeySettings& keying, const QImage& sheet) {
+    MatteOptions options;
+    options.keep.assign(keying.keep.begin(), keying.keep.end());
+    options.coarse_colour = colour_stored_coarsely(sheet);
+    return options;
 }
 
 // What keying a cell tells of it.
@@ -186,7 +192,7 @@ struct KeyedCell {
 // reading order.
 QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize cell, int rows,
                                 int cols, std::optional<RgbTriple> target_color,
-                                const KeySettings& keying, int threads,
+                                const KeySettings& keying, const MatteOptions& options, int threads,
                                 std::vector<CellWorkspace>& workspaces) {
     // Converted in place where it can be, so that the keyed sheet takes no
     // more memory than the decoded one.
@@ -213,7 +219,7 @@ QList<KeyedCell> key_whole_grid(QImage& sheet, const QString& image_path, QSize 
         if (space.cell.isNull())
             throw_no_memory_for_cell(cell, image_path);
         KeyedCell made;
-        made.inside_cleared = key_cell(space.cell, target_color, keying, &space.matte);
+        made.inside_cleared = key_cell(space.cell, target_color, keying, options, &space.matte);
         for (int y = 0; y < cell.height(); ++y)
             std::memcpy(bits + (cell_rect.top() + y) * stride + size_t(cell_rect.left()) * 4,
                         space.cell.constScanLine(y), size_t(cell.width()) * 4);
@@ -553,6 +559,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     const int cells = int(std::min<qint64>(qint64(rows) * cols, std::max(job.count, 0)));
     const QSize cell_size(cell_w, cell_h);
     const bool clean = target_color && keying.mode == KeyMode::CleanEdges;
+    const MatteOptions options = matte_options(keying, sheet);
     // Following drawings across the borders keys the sheet itself, at full
     // size.
     const bool following = cell_mode == CellMode::Objects && rows * cols > 1 && cells > 0;
@@ -575,7 +582,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
     if (following) {
         const int followed_rows = std::min(rows, (cells - 1) / cols + 2);
         keyed_cells = key_whole_grid(sheet, image_path, cell_size, followed_rows, cols,
-                                     target_color, keying, threads, workspaces);
+                                     target_color, keying, options, threads, workspaces);
         objects.emplace(sheet, Grid{followed_rows, cols}, cell_size);
         if (report) {
             report->objects_moved = objects->moved();
@@ -635,7 +642,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
             // otherwise become an empty stamp.
             if (space.cell.isNull())
                 throw_no_memory_for_cell(cell_size, image_path);
-            made.inside_cleared = key_cell(space.cell, target_color, keying, &space.matte);
+            made.inside_cleared = key_cell(space.cell, target_color, keying, options, &space.matte);
             made.border = border_coverage(space.cell);
         }
         // Fitting only reads the cell, so the buffer stays this worker's, and

@@ -192,6 +192,50 @@ void check_gif(QIODevice& device, const QString& what, const QString& path) {
 
 // The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
 // XPM, ICO, ...), which are refused by name rather than half supported.
+// Where read_image notes whether a picture's colour was stored coarsely.
+constexpr char COARSE_COLOUR_TEXT[] = "Panelquill: colour stored coarsely";
+// A WebP file's chunks are looked for in its first bytes: the image chunk
+// follows at most a header, a colour profile and an animation's first frame
+// header; a profile larger than this says nothing of the picture.
+constexpr qint64 WEBP_HEAD_BYTES = 1 << 16;
+constexpr int RIFF_HEADER_BYTES = 12;
+constexpr int CHUNK_HEADER_BYTES = 8;
+constexpr int FRAME_HEADER_BYTES = 16;
+
+// Whether the WebP file's (first) picture is lossy, which stores colour at
+// half the resolution of brightness: its first image chunk is "VP8 ", not
+// "VP8L"; an animation's first frame is looked into.
+bool webp_is_lossy(const QByteArray& head) {
+    qint64 at = RIFF_HEADER_BYTES;
+    qint64 end = head.size();
+    while (at + CHUNK_HEADER_BYTES <= end) {
+        const QByteArray fourcc = head.mid(at, 4);
+        const qint64 size = le(head, int(at + 4), 4);
+        if (fourcc == "VP8 ")
+            return true;
+        if (fourcc == "VP8L")
+            return false;
+        if (fourcc == "ANMF") {
+            end = std::min(end, at + CHUNK_HEADER_BYTES + size);
+            at += CHUNK_HEADER_BYTES + FRAME_HEADER_BYTES;
+            continue;
+        }
+        at += CHUNK_HEADER_BYTES + size + (size & 1);
+    }
+    return false;
+}
+
+// Whether the file `device` holds, decoded by a reader of `format`, stores
+// colour coarser than brightness: JPEG does, and lossy WebP.
+bool stored_coarsely(QIODevice& device, const QByteArray& format) {
+    const QByteArray name = format.toLower();
+    if (name == "jpeg" || name == "jpg")
+        return true;
+    if (name != "webp" || !device.seek(0))
+        return false;
+    return webp_is_lossy(device.read(WEBP_HEAD_BYTES));
+}
+
 bool accepted_format(const QByteArray& format) {
     static const QList<QByteArray> ACCEPTED{"png", "jpeg", "jpg", "bmp", "webp", "gif"};
     return ACCEPTED.contains(format.toLower());
@@ -318,6 +362,8 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
     // pixel count above is the limit that counts.
     reader.setAllocationLimit(int(MAX_IMAGE_PIXELS * 8 / (1024 * 1024)) + 1);
 
+    // Asked before reading: afterwards the reader no longer says.
+    const QByteArray format = reader.format();
     QImage image;
     DamageWatch watch;
     if (!reader.read(&image)) {
@@ -338,7 +384,12 @@ QImage decode(QIODevice& device, const QString& what, const QString& path) {
     // What a decoder made of an odd header may differ from the size it
     // declared; the picture itself is held to the limits.
     check_size(image.size(), what, path);
-    return as_shown(std::move(image), reader.transformation());
+    const bool coarse = stored_coarsely(device, format);
+    image = as_shown(std::move(image), reader.transformation());
+    // Set either way: a PNG's own text chunks come into the picture's texts.
+    image.setText(QString::fromLatin1(COARSE_COLOUR_TEXT),
+                  QString::fromLatin1(coarse ? "yes" : "no"));
+    return image;
 }
 
 bool looks_like_image(QByteArray start) {
@@ -472,4 +523,8 @@ std::unique_ptr<ArrivingSheet> open_arriving_png(const QString& path, const QStr
     } catch (const std::system_error&) {
         return nullptr; // no thread to be had: the sheet is decoded whole instead
     }
+}
+
+bool colour_stored_coarsely(const QImage& image) {
+    return image.text(QString::fromLatin1(COARSE_COLOUR_TEXT)) == QLatin1String("yes");
 }

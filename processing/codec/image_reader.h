@@ -29,6 +29,12 @@ constexpr qint64 MAX_IMAGE_ASPECT = 1000;
 // out.
 QImage read_image(const QString& path, const QString& what);
 
+// Whether read_image decoded `image` from a file that stores colour coarser
+// than brightness (JPEG, lossy WebP), so that paint's colour bleeds a pixel
+// or two into what lies beside it while its brightness does not. Copies and
+// conversions of the picture keep the answer; pictures from elsewhere say no.
+bool colour_stored_coarsely(const QImage& image);
+
 // `image`, decoded without its orientation applied, as a viewer shows it:
 // converted to sRGB from the colour space its file declared (an embedded
 // profile, a PNG's gamma and chromaticities; none, sRGB, or sRGB's primaries

@@ -151,6 +151,22 @@ constexpr float HOLE_MEAN_BASE = 2.0f;
 constexpr float HOLE_MEAN_NOISE = 3.0f;
 constexpr float HOLE_MEAN_MIN_NOISE = 0.5f;
 constexpr float HOLE_MEAN_MAX = 8.0f;
+// Where colour is stored coarser than brightness (JPEG), the paint's colour
+// bleeds into the key beside it, its brightness much less: a gap a pixel or
+// two wide between parts of a drawing takes up to BLEED_SHARE of the way
+// from the key's colour to the paint's, a wider one less. So a region whose
+// pixels are as bright as the key (within BRIGHT_BASE levels plus
+// BRIGHT_NOISE times the background's colour noise) is the background when
+// its mean is the key's brightness within a hole's reach and its mean colour
+// lies off the key's, beyond that reach, only towards the paint around it
+// and by at most that share. (A film of the paint over the key, or an
+// anti-aliased edge, moves brightness with colour.)
+constexpr float BRIGHT_BASE = 2.0f;
+constexpr float BRIGHT_NOISE = 2.0f;
+constexpr float BLEED_SHARE = 0.5f;
+// JPEG keeps one colour for each two by two pixels: a region of no more is
+// one such sample, whose errors no mean evens out.
+constexpr int BLEED_MIN_PIXELS = 5;
 // Colours the user keeps as drawing match within this many levels a channel.
 constexpr int KEEP_TOLERANCE = 24;
 // Inside the drawing, a region cleared to below half alpha that the exact key
@@ -169,14 +185,19 @@ constexpr int DUST_ALPHA = 16;
 constexpr float NOISY_SIGMA = 0.015f;
 
 // CHECKED marks key-coloured pixels already found to be no hole, for the
-// time the holes are searched.
-enum State : uchar { ART = 0, BACKGROUND = 1, SOFT = 2, EDGE = 3, CHECKED = 4 };
+// time the holes are searched; BLED_CHECKED those found to be no background
+// that JPEG's colour bled into (find_bled_background).
+enum State : uchar { ART = 0, BACKGROUND = 1, SOFT = 2, EDGE = 3, CHECKED = 4, BLED_CHECKED = 5 };
 constexpr uchar VISITED = 0x80;
 // What a pixel's colour is, in MatteBuffers::colour: the background's, or one
 // the user keeps as drawing.
 enum ColourClass : uchar { OTHER_COLOUR = 0, KEY_COLOURED = 1, KEPT = 2 };
-// Added to the ColourClass of a pixel keyed as an enclosed hole.
+// The bits of MatteBuffers::colour that hold the ColourClass.
+constexpr uchar COLOUR_CLASS = 3;
+// Added to the ColourClass of a pixel keyed as an enclosed hole, and of one
+// as bright as the key (marked only where colour is stored coarsely).
 constexpr uchar IN_HOLE = 4;
+constexpr uchar KEY_BRIGHT = 8;
 // In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, and a
 // soft pixel looked at already.
 constexpr uchar EDGE_OF_SOFT = 1;
@@ -218,6 +239,18 @@ float least_layer_alpha(const uchar* p, const float* k, float slack, float min_r
             least = std::max(least, beyond / std::max(room, 1.0f));
     }
     return least;
+}
+
+// Brightness and the two colour axes of a colour (or of a difference of
+// colours), as JPEG measures them (BT.601).
+float luma(float r, float g, float b) {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+float chroma_blue(const float c[3]) {
+    return -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
+}
+float chroma_red(const float c[3]) {
+    return 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2];
 }
 
 // Rounds half away from zero without a call into the maths library, which
@@ -416,6 +449,8 @@ public:
         find_holes();
         find_soft_regions();
         drop_soft_regions_of_paint();
+        if (options_.coarse_colour)
+            find_bled_background();
         find_glow_cores();
         find_faint_islands();
         find_edges();
@@ -474,6 +509,7 @@ private:
         std::vector<float> excess(static_cast<size_t>(w_));
         const float reach = BG_COLOUR_BASE + BG_COLOUR_NOISE * field_->colour_noise();
         colour_reach_ = reach;
+        const float bright_reach = BRIGHT_BASE + BRIGHT_NOISE * field_->colour_noise();
         colour_.resize(n_);
         for (int y = 0; y < h_; ++y) {
             field_->inverse_excess_row(y, inverse.data());
@@ -492,6 +528,10 @@ private:
                     std::max(std::max(std::abs(float(p[0]) - kr[x]), std::abs(float(p[1]) - kg[x])),
                              std::abs(float(p[2]) - kb[x]));
                 cls[x] = far <= reach ? KEY_COLOURED : OTHER_COLOUR;
+                if (options_.coarse_colour &&
+                    std::abs(luma(float(p[0]) - kr[x], float(p[1]) - kg[x], float(p[2]) - kb[x])) <=
+                        bright_reach)
+                    cls[x] |= KEY_BRIGHT;
             }
             p -= size_t(w_) * 4;
             if (!options_.keep.empty())
@@ -513,7 +553,7 @@ private:
         }
     }
 
-    bool kept(size_t i) const { return (colour_[i] & ~IN_HOLE) == KEPT; }
+    bool kept(size_t i) const { return (colour_[i] & COLOUR_CLASS) == KEPT; }
 
     // The background as a first, generous look finds it, within a band along
     // the cell's border and less its outermost pixels (where anti-aliased art
@@ -556,7 +596,8 @@ private:
     // Kept colours that are also the key's count as background here: joined
     // to the border, they are the background whatever the user said.
     bool background_like(size_t i) const {
-        return transparent(i) || (opacity(i) <= t_.bg && (colour_[i] & ~IN_HOLE) != OTHER_COLOUR);
+        return transparent(i) ||
+               (opacity(i) <= t_.bg && (colour_[i] & COLOUR_CLASS) != OTHER_COLOUR);
     }
 
     // The part of pixel `start` (marked already by the caller) in `members`:
@@ -630,6 +671,86 @@ private:
         settle_checked();
     }
 
+    bool bright_as_key(size_t i) const {
+        return (colour_[i] & KEY_BRIGHT) && state_[i] == ART && !kept(i);
+    }
+
+    // Regions of the drawing as bright as the key whose colour JPEG's coarse
+    // colour explains as the key's with some of the paint's around them
+    // (BLEED_SHARE): the gaps between a fern's leaflets, which the background
+    // reaches, if at all, only where they open wide enough to be its colour.
+    // Looked for once shadows and glows are found, which are not taken.
+    void find_bled_background() {
+        const std::vector<int>& members = buffers_.members;
+        for (size_t start = 0; start < n_; ++start) {
+            if (!bright_as_key(start))
+                continue;
+            state_[start] = BLED_CHECKED;
+            double paint[3] = {0, 0, 0};
+            int touched = 0;
+            gather(
+                int(start),
+                [&](int j) {
+                    if (!bright_as_key(size_t(j)))
+                        return false;
+                    state_[size_t(j)] = BLED_CHECKED;
+                    return true;
+                },
+                [&](int j) {
+                    if (state_[size_t(j)] != ART)
+                        return;
+                    float k[4];
+                    int x, y;
+                    coordinates_.of(j, x, y);
+                    field_->at(x, y, k);
+                    const uchar* p = pixel(size_t(j));
+                    for (int c = 0; c < 3; ++c)
+                        paint[c] += double(p[c]) - double(k[c]);
+                    ++touched;
+                });
+            float around[3];
+            for (int c = 0; c < 3; ++c)
+                around[c] = touched ? float(paint[c] / touched) : 0.0f;
+            const bool bled = int(members.size()) >= BLEED_MIN_PIXELS && touched > 0 &&
+                              mean_is_bled_key(members, around);
+            if (bled) {
+                for (const int i : members)
+                    state_[size_t(i)] = BACKGROUND;
+            }
+        }
+        for (uchar& st : state_) {
+            if (st == BLED_CHECKED)
+                st = ART;
+        }
+    }
+
+    // Whether the mean of `members` is the key field's in brightness, within
+    // what noise leaves in such a mean, and in colour but for a share of at
+    // most BLEED_SHARE of `around` (the colour of the paint next to them less
+    // the key's), a share that shows beyond that noise.
+    bool mean_is_bled_key(const std::vector<int>& members, const float around[3]) const {
+        double diff[3] = {0, 0, 0};
+        const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
+            for (int c = 0; c < 3; ++c)
+                diff[c] += double(p[c]) - double(k[c]);
+        });
+        float mean[3];
+        for (int c = 0; c < 3; ++c)
+            mean[c] = float(diff[c] / double(n));
+        const float reach = hole_reach(members.size());
+        if (std::abs(luma(mean[0], mean[1], mean[2])) > reach)
+            return false;
+        // The colour's two axes, brightness left out.
+        const float m[2] = {chroma_blue(mean), chroma_red(mean)};
+        const float a[2] = {chroma_blue(around), chroma_red(around)};
+        const float a_len2 = a[0] * a[0] + a[1] * a[1];
+        float share = 0.0f;
+        if (a_len2 > reach * reach)
+            share = std::clamp((m[0] * a[0] + m[1] * a[1]) / a_len2, 0.0f, BLEED_SHARE);
+        const float off = std::hypot(m[0] - share * a[0], m[1] - share * a[1]);
+        return share * std::sqrt(a_len2) > reach && off <= reach;
+    }
+
     // Calls `visit(i, pixel, key field)` for the pixels `members`, or for a
     // sample of them (a large region's mean is as sure from a sample), and
     // returns how many it visited.
@@ -676,6 +797,13 @@ private:
         return float(flat) >= FLAT_SHARE * float(n);
     }
 
+    // How far the mean of a region of `size` pixels may lie from the key
+    // field and be the background's: what its noise leaves in such a mean.
+    float hole_reach(size_t size) const {
+        const float share = std::max(HOLE_MEAN_MIN_NOISE, HOLE_MEAN_NOISE / std::sqrt(float(size)));
+        return std::min(HOLE_MEAN_MAX, HOLE_MEAN_BASE + share * field_->colour_noise());
+    }
+
     // Whether the mean colour of `members` is the key field's there, within
     // what the background's noise leaves in a mean of that many pixels.
     bool mean_is_key(const std::vector<int>& members) const {
@@ -684,10 +812,7 @@ private:
             for (int c = 0; c < 3; ++c)
                 diff[c] += double(p[c]) - double(k[c]);
         });
-        const float sigma = field_->colour_noise();
-        const float share =
-            std::max(HOLE_MEAN_MIN_NOISE, HOLE_MEAN_NOISE / std::sqrt(float(members.size())));
-        const float reach = std::min(HOLE_MEAN_MAX, HOLE_MEAN_BASE + share * sigma);
+        const float reach = hole_reach(members.size());
         for (const double d : diff) {
             if (std::abs(d / double(n)) > double(reach))
                 return false;
@@ -978,7 +1103,7 @@ private:
     // so its opacity rises).
     bool dark_key_paint(int i) const {
         if (!axis_.chromatic() || opacity(size_t(i)) > t_.bg ||
-            (colour_[size_t(i)] & ~IN_HOLE) != OTHER_COLOUR)
+            (colour_[size_t(i)] & COLOUR_CLASS) != OTHER_COLOUR)
             return false;
         int x, y;
         coordinates_.of(i, x, y);
@@ -1282,7 +1407,7 @@ private:
         const std::vector<int>& members = buffers_.members;
         const auto partial = [&](size_t i) {
             return state_[i] == ART && opacity(i) < opaque && !kept(i) &&
-                   (opacity(i) > t_.bg || (colour_[i] & ~IN_HOLE) != OTHER_COLOUR);
+                   (opacity(i) > t_.bg || (colour_[i] & COLOUR_CLASS) != OTHER_COLOUR);
         };
         for (size_t start = 0; start < n_; ++start) {
             if (!partial(start))

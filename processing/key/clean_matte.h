@@ -26,6 +26,10 @@ struct MatteBuffers {
 // background reaches it without crossing the drawing.
 struct MatteOptions {
     std::vector<RgbTriple> keep;
+    // Whether the cell's colour was stored coarser than its brightness (as
+    // JPEG stores it): paint's colour then bleeds a few pixels into the key
+    // beside it, while its brightness stays where it was drawn.
+    bool coarse_colour = false;
 };
 
 // What clean_key did beyond keying: of the pixels enclosed by the drawing

@@ -2,6 +2,7 @@
 // and in sRGB whatever colour space their file declares.
 
 #include "processing/codec/image_reader.h"
+#include "processing/encode/webp_codec.h"
 #include "support/test_images.h"
 
 #include <QColorSpace>
@@ -50,6 +51,8 @@ private slots:
     void orientation_tag_is_applied();
     void colours_come_in_srgb_data();
     void colours_come_in_srgb();
+    void tells_how_colour_was_stored_data();
+    void tells_how_colour_was_stored();
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
@@ -148,6 +151,39 @@ void SheetReadingTest::colours_come_in_srgb() {
     QCOMPARE(read.size(), expected.size());
     QVERIFY2(largest_difference(read, expected) <= slack,
              qPrintable(QString::number(largest_difference(read, expected))));
+}
+
+// JPEG and lossy WebP store colour coarser than brightness; PNG and lossless
+// WebP do not, whatever text a PNG carries. Copies of the picture say the
+// same.
+void SheetReadingTest::tells_how_colour_was_stored_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("coarse");
+    const QImage picture = to_rgba(noise_image(32, 24, 5, false));
+    const QImage with_alpha = to_rgba(noise_image(32, 24, 5, true));
+    QTest::newRow("JPEG") << encode_with_qt(picture, "jpg", 90) << true;
+    QTest::newRow("lossy WebP") << encode_webp(picture, {false, 80, 100}) << true;
+    QTest::newRow("lossy WebP with alpha") << encode_webp(with_alpha, {false, 80, 100}) << true;
+    QTest::newRow("lossless WebP") << encode_webp(picture, {}) << false;
+    QTest::newRow("PNG") << rgb_png(picture) << false;
+    QList<QByteArray> rows;
+    for (int y = 0; y < 4; ++y)
+        rows.append(QByteArray(4 * 6, char(y * 40)));
+    QTest::newRow("16-bit PNG whose text claims it")
+        << make_png(
+               4, 4, 16, 2, rows,
+               {png_chunk("tEXt", QByteArray("Panelquill: colour stored coarsely") + '\0' + "yes")})
+        << false;
+}
+
+void SheetReadingTest::tells_how_colour_was_stored() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, coarse);
+    const QImage read = read_image(write(QStringLiteral("sheet"), file), "sheet image");
+    QVERIFY(!read.isNull());
+    QCOMPARE(colour_stored_coarsely(read), coarse);
+    QCOMPARE(colour_stored_coarsely(read.copy(0, 0, 2, 2).convertToFormat(QImage::Format_RGBA8888)),
+             coarse);
 }
 
 QTEST_GUILESS_MAIN(SheetReadingTest)

@@ -89,6 +89,8 @@ private slots:
     void keeps_thin_strokes_of_paint_data();
     void keeps_thin_strokes_of_paint();
     void kept_colour_stays_inside_the_drawing();
+    void clears_the_key_jpeg_bled_into_gaps_data();
+    void clears_the_key_jpeg_bled_into_gaps();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
 };
@@ -1057,6 +1059,90 @@ void CleanMatteTest::tells_when_the_inside_was_cleared() {
     const MatteReport report = clean_key(cell, PURE_GREEN);
     QCOMPARE(report.inside_cleared, cleared);
     QCOMPARE(report.enclosed_cleared > 0, cleared);
+}
+
+// A leaf of olive paint over a light key with slits of the key two or three
+// pixels wide cut into it, closed or open at the leaf's edge: JPEG's
+// half-resolution colour carries the paint's colour halfway into them, its
+// brightness not. Told that the sheet's colour was stored so, the matte
+// clears them, and keeps the paint beside them.
+void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("jpeg");
+    for (const int jpeg : {85, 90}) {
+        for (const int width : {2, 3}) {
+            QTest::addRow("closed slits of %d px, JPEG %d", width, jpeg) << width << false << jpeg;
+            QTest::addRow("open slits of %d px, JPEG %d", width, jpeg) << width << true << jpeg;
+        }
+    }
+}
+
+void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps() {
+    QFETCH(int, width);
+    QFETCH(bool, open);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    const RgbTriple key{30, 220, 60};
+    const RgbTriple paint{84, 152, 60};
+    const auto leaf = ellipse(80, 80, 64, 44);
+    // Slits every 14 rows, from the middle leftwards, to the leaf's edge
+    // when open.
+    const int left = open ? 0 : 40;
+    const auto in_slit = [&](int x, int y) {
+        return y >= 52 && y < 112 && (y - 52) % 14 < width && x >= left && x < 80;
+    };
+    const QImage sheet =
+        jpeg_round_trip(compose(
+                            SIZE, SIZE, flat(key),
+                            [&](int x, int y) {
+                                const double cover = coverage(leaf, x, y);
+                                return ArtPixel{paint, in_slit(x, y) ? 0.0 : cover};
+                            },
+                            2),
+                        jpeg);
+    MatteOptions coarse;
+    coarse.coarse_colour = true;
+    QImage cell = sheet;
+    clean_key(cell, key, nullptr, coarse);
+    QImage told_nothing = sheet;
+    clean_key(told_nothing, key);
+
+    // The slits' middles, clear of their ends and of the leaf's edge.
+    const auto middle = [&](int x, int y) {
+        return in_slit(x, y) && x >= 44 && x < 76 && inside_by(leaf, x, y, 4);
+    };
+    double alpha = 0, alpha_told_nothing = 0;
+    int pixels = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            if (!middle(x, y))
+                continue;
+            alpha += pixel_at(cell, x, y)[3] / 255.0;
+            alpha_told_nothing += pixel_at(told_nothing, x, y)[3] / 255.0;
+            ++pixels;
+        }
+    }
+    QVERIFY(pixels > 60);
+    alpha /= pixels;
+    alpha_told_nothing /= pixels;
+    QVERIFY2(alpha <= 0.1, qPrintable(QString::number(alpha)));
+    // What the matte makes of them not knowing how the colour was stored.
+    QVERIFY2(alpha_told_nothing >= 0.5, qPrintable(QString::number(alpha_told_nothing)));
+    // The paint 4 px or more from the leaf's edge and the slits: opaque.
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) {
+            if (!inside_by(leaf, x, y, 4))
+                return false;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    if (in_slit(x + dx, y + dy))
+                        return false;
+            return true;
+        },
+        [](const uchar* p) { return p[3] >= 250; });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 QTEST_APPLESS_MAIN(CleanMatteTest)
