@@ -167,6 +167,8 @@ constexpr float BLEED_SHARE = 0.5f;
 // JPEG keeps one colour for each two by two pixels: a region of no more is
 // one such sample, whose errors no mean evens out.
 constexpr int BLEED_MIN_PIXELS = 5;
+// JPEG's colour at half resolution spreads an edge over twice its width.
+constexpr float EDGE_STEEPENING = 2.0f;
 // Colours the user keeps as drawing match within this many levels a channel.
 constexpr int KEEP_TOLERANCE = 24;
 // Inside the drawing, a region cleared to below half alpha that the exact key
@@ -417,11 +419,15 @@ struct EdgeColour {
     // For a pixel of a stroke measured as its own art, the alpha its opacity
     // alone gives; -1 otherwise.
     float by_opacity = -1.0f;
+    // Where the edge's alpha was steepened (sharpened_edge), the share of
+    // art that the pixel's colour holds, which unmixes it; -1 otherwise.
+    float colour_share = -1.0f;
 };
 
-// A pixel of a thin stroke, with the alpha its opacity alone gives: what it
-// is judged by when its part may be a speck of noise.
-struct StrokePixel {
+// A pixel, by its index, with an alpha: for a pixel of a thin stroke, the
+// alpha its opacity alone gives (what it is judged by when its part may be a
+// speck of noise); for a steepened edge, the share of art its colour holds.
+struct PixelAlpha {
     int index;
     uchar alpha;
 };
@@ -1703,7 +1709,7 @@ private:
             std::max({art[0], art[1], art[2]}) - std::min({art[0], art[1], art[2]}) <=
             float(SOFT_MAX_SATURATION);
         if (neutral && axis_.chromatic())
-            return ramp(own, 1.0f, t_);
+            return sharpened_edge(ramp(own, 1.0f, t_), soft_rim, colour);
         // C - K = a (F - K) + b (black - K): the art, a dark outline or
         // shadow over it, and the key, by least squares; alpha is a + b.
         float uu = 0.0f, uv = 0.0f, vv = 0.0f, ur = 0.0f, vr = 0.0f;
@@ -1718,7 +1724,8 @@ private:
             vr += v * r;
         }
         if (uu < MIN_ART_DISTANCE * MIN_ART_DISTANCE)
-            return ramp(own, steep && !own_art ? highest : 1.0f, t_);
+            return sharpened_edge(ramp(own, steep && !own_art ? highest : 1.0f, t_), soft_rim,
+                                  colour);
         // Neither share may be negative: where the two together would need
         // one to be, the better of the art alone and the dark alone (a pixel
         // of the outline itself is all dark and none of the art).
@@ -1737,7 +1744,20 @@ private:
             }
         }
         // The thresholds, in opacity, apply to the share found.
-        return ramp(a + b, 1.0f, t_);
+        return sharpened_edge(ramp(a + b, 1.0f, t_), soft_rim, colour);
+    }
+
+    // Where colour is stored coarsely, an edge's colour changes over twice
+    // the width of the edge itself (one colour for each two by two pixels,
+    // spread again as it is decoded), and alpha measured from colour with it:
+    // the share found is made twice as steep about half alpha, except on a
+    // soft region's rim, which fades as it was drawn. The pixel's colour
+    // holds the share found, which still unmixes it (`colour`).
+    float sharpened_edge(float share, bool soft_rim, EdgeColour& colour) const {
+        if (!options_.coarse_colour || soft_rim)
+            return share;
+        colour.colour_share = share;
+        return std::clamp(0.5f + EDGE_STEEPENING * (share - 0.5f), 0.0f, 1.0f);
     }
 
     // A soft pixel's alpha. Shadows, smoke, grey glass and white glows are
@@ -1767,6 +1787,7 @@ private:
     void compute_alpha() {
         alpha_.assign(n_, 255);
         edge_colours_.clear();
+        colour_shares_.clear();
         strokes_.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
@@ -1782,8 +1803,12 @@ private:
                 case EDGE: {
                     EdgeColour colour;
                     a = edge_alpha(x, y, colour);
-                    if (colour.index >= 0 && a < COLOUR_TRUST)
+                    const float share = colour.colour_share >= 0.0f ? colour.colour_share : a;
+                    if (colour.index >= 0 && share < COLOUR_TRUST)
                         edge_colours_.push_back(colour);
+                    if (colour.colour_share >= 0.0f)
+                        colour_shares_.push_back(
+                            {int(i), uchar(round_to_int(fade_dust(share) * 255.0f))});
                     if (colour.by_opacity >= 0.0f)
                         strokes_.push_back(
                             {int(i), uchar(round_to_int(fade_dust(colour.by_opacity) * 255.0f))});
@@ -1871,7 +1896,7 @@ private:
         const auto strength = [&](size_t i) {
             const auto stroke =
                 std::lower_bound(strokes_.begin(), strokes_.end(), int(i),
-                                 [](const StrokePixel& s, int index) { return s.index < index; });
+                                 [](const PixelAlpha& s, int index) { return s.index < index; });
             return stroke != strokes_.end() && stroke->index == int(i) ? int(stroke->alpha)
                                                                        : int(alpha_[i]);
         };
@@ -1930,25 +1955,33 @@ private:
     // between, the colour with the key unmixed.
     void write_pixels() {
         static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
-        // Edge pixels with the colour of the art next to them, in index order.
-        size_t next_colour = 0;
+        // Edge pixels with the colour of the art next to them, and with the
+        // share of art their colour holds, in index order.
+        size_t next_colour = 0, next_share = 0;
         for (int y = 0; y < h_; ++y) {
             uchar* p = img_.scanLine(y);
             const uchar* a = alpha_.data() + size_t(y) * w_;
             for (int x = 0; x < w_; ++x, p += 4) {
-                if (a[x] == 255 || p[3] == 0) {
+                const int index = y * w_ + x;
+                while (next_share < colour_shares_.size() &&
+                       colour_shares_[next_share].index < index)
+                    ++next_share;
+                const uchar share =
+                    next_share < colour_shares_.size() && colour_shares_[next_share].index == index
+                        ? colour_shares_[next_share].alpha
+                        : a[x];
+                if ((a[x] == 255 && share == 255) || p[3] == 0) {
                     if (p[3] == 0)
                         std::memcpy(p, TRANSPARENT_WHITE, 4);
                     continue;
                 }
-                if (a[x] == 0) {
+                if (a[x] == 0 || share == 0) {
                     std::memcpy(p, TRANSPARENT_WHITE, 4);
                     continue;
                 }
                 float k[4];
                 field_->at(x, y, k);
-                const float alpha = float(a[x]) / 255.0f;
-                const int index = y * w_ + x;
+                const float alpha = float(share) / 255.0f;
                 while (next_colour < edge_colours_.size() &&
                        edge_colours_[next_colour].index < index)
                     ++next_colour;
@@ -1992,7 +2025,10 @@ private:
     // find_soft_rims).
     std::vector<uchar>& soft_rim_;
     std::vector<EdgeColour> edge_colours_;
-    std::vector<StrokePixel> strokes_;
+    // The edge pixels whose alpha was steepened, with the share of art that
+    // their colour holds, in index order.
+    std::vector<PixelAlpha> colour_shares_;
+    std::vector<PixelAlpha> strokes_;
     const uchar* bits_;
     const int band_width_;
 };

@@ -91,6 +91,8 @@ private slots:
     void kept_colour_stays_inside_the_drawing();
     void clears_the_key_jpeg_bled_into_gaps_data();
     void clears_the_key_jpeg_bled_into_gaps();
+    void jpeg_edges_are_as_sharp_as_drawn_data();
+    void jpeg_edges_are_as_sharp_as_drawn();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
 };
@@ -1143,6 +1145,60 @@ void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps() {
         },
         [](const uchar* p) { return p[3] >= 250; });
     QVERIFY2(kept.isEmpty(), kept.constData());
+}
+
+// JPEG spreads an edge's colour over twice its width. Told that the sheet's
+// colour was stored so, the matte's alpha across a disc's one-pixel rim
+// follows the drawn edge more closely than it does not knowing, and the
+// steeper edge shows no more of the key's colour.
+void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("paint");
+    QTest::newRow("lime on a dull green") << GENERATOR_GREEN << RgbTriple{140, 220, 20};
+    QTest::newRow("olive on a light green") << RgbTriple{30, 220, 60} << RgbTriple{84, 152, 60};
+    QTest::newRow("red on pure green") << PURE_GREEN << RgbTriple{220, 30, 40};
+}
+
+void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, paint);
+    constexpr int SIZE = 160;
+    constexpr double RADIUS = 50;
+    const QImage sheet =
+        jpeg_round_trip(compose(SIZE, SIZE, flat(key), disc(SIZE, SIZE, RADIUS, paint), 2), 90);
+    MatteOptions coarse;
+    coarse.coarse_colour = true;
+    QImage cell = sheet;
+    clean_key(cell, key, nullptr, coarse);
+    QImage told_nothing = sheet;
+    clean_key(told_nothing, key);
+
+    // Alpha against the drawn disc's within three pixels of its outline, and
+    // the pixels there leaning towards green more than the paint does.
+    const auto greener = [&](const uchar* p) {
+        const int leaning = (p[1] - std::max(p[0], p[2])) - (paint.g - std::max(paint.r, paint.b));
+        return p[3] >= 64 && leaning > 24;
+    };
+    double error = 0, error_told_nothing = 0;
+    int green = 0, green_told_nothing = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const double d = centre_distance(cell, x, y);
+            if (std::abs(d - RADIUS) > 3)
+                continue;
+            const double drawn = std::clamp(RADIUS - d + 0.5, 0.0, 1.0);
+            const uchar* p = pixel_at(cell, x, y);
+            const uchar* q = pixel_at(told_nothing, x, y);
+            error += std::abs(p[3] / 255.0 - drawn);
+            error_told_nothing += std::abs(q[3] / 255.0 - drawn);
+            green += greener(p);
+            green_told_nothing += greener(q);
+        }
+    }
+    QVERIFY2(error <= 0.8 * error_told_nothing,
+             qPrintable(QStringLiteral("%1 against %2").arg(error).arg(error_told_nothing)));
+    QVERIFY2(green <= green_told_nothing,
+             qPrintable(QStringLiteral("%1 against %2").arg(green).arg(green_told_nothing)));
 }
 
 QTEST_APPLESS_MAIN(CleanMatteTest)
