@@ -50,6 +50,16 @@ QImage jpeg_round_trip(const QImage& img, int quality) {
     return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
 }
 
+// `sheet` keyed told that its file stored colour coarsely, and told nothing.
+std::pair<QImage, QImage> keyed_both_ways(const QImage& sheet, RgbTriple key) {
+    MatteOptions coarse;
+    coarse.coarse_colour = true;
+    QImage told = sheet, told_nothing = sheet;
+    clean_key(told, key, nullptr, coarse);
+    clean_key(told_nothing, key);
+    return {told, told_nothing};
+}
+
 } // namespace
 
 class CleanMatteTest : public QObject {
@@ -1103,12 +1113,7 @@ void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps() {
                             },
                             2),
                         jpeg);
-    MatteOptions coarse;
-    coarse.coarse_colour = true;
-    QImage cell = sheet;
-    clean_key(cell, key, nullptr, coarse);
-    QImage told_nothing = sheet;
-    clean_key(told_nothing, key);
+    const auto [cell, told_nothing] = keyed_both_ways(sheet, key);
 
     // The slits' middles, clear of their ends and of the leaf's edge.
     const auto middle = [&](int x, int y) {
@@ -1166,12 +1171,7 @@ void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
     constexpr double RADIUS = 50;
     const QImage sheet =
         jpeg_round_trip(compose(SIZE, SIZE, flat(key), disc(SIZE, SIZE, RADIUS, paint), 2), 90);
-    MatteOptions coarse;
-    coarse.coarse_colour = true;
-    QImage cell = sheet;
-    clean_key(cell, key, nullptr, coarse);
-    QImage told_nothing = sheet;
-    clean_key(told_nothing, key);
+    const auto [cell, told_nothing] = keyed_both_ways(sheet, key);
 
     // Alpha against the drawn disc's within three pixels of its outline, and
     // the pixels there leaning towards green more than the paint does.
