@@ -190,8 +190,6 @@ void check_gif(QIODevice& device, const QString& what, const QString& path) {
     past_sub_blocks(at + 1);
 }
 
-// The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
-// XPM, ICO, ...), which are refused by name rather than half supported.
 // Where read_image notes whether a picture's colour was stored coarsely.
 constexpr char COARSE_COLOUR_TEXT[] = "Panelquill: colour stored coarsely";
 // A WebP file's chunks are looked for in its first bytes: the image chunk
@@ -236,6 +234,8 @@ bool stored_coarsely(QIODevice& device, const QByteArray& format) {
     return webp_is_lossy(device.read(WEBP_HEAD_BYTES));
 }
 
+// The formats sheets are read from; Qt's plugins recognise more (TIFF, PPM,
+// XPM, ICO, ...), which are refused by name rather than half supported.
 bool accepted_format(const QByteArray& format) {
     static const QList<QByteArray> ACCEPTED{"png", "jpeg", "jpg", "bmp", "webp", "gif"};
     return ACCEPTED.contains(format.toLower());

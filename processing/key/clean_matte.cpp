@@ -245,8 +245,8 @@ float least_layer_alpha(const uchar* p, const float* k, float slack, float min_r
 
 // Brightness and the two colour axes of a colour (or of a difference of
 // colours), as JPEG measures them (BT.601).
-float luma(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
+float luma(const float c[3]) {
+    return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
 }
 float chroma_blue(const float c[3]) {
     return -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
@@ -420,14 +420,14 @@ struct EdgeColour {
     // alone gives; -1 otherwise.
     float by_opacity = -1.0f;
     // Where the edge's alpha was steepened (sharpened_edge), the share of
-    // art that the pixel's colour holds, which unmixes it; -1 otherwise.
+    // art that the pixel's colour holds, which unmixes it (write_pixels);
+    // -1 otherwise.
     float colour_share = -1.0f;
 };
 
-// A pixel, by its index, with an alpha: for a pixel of a thin stroke, the
-// alpha its opacity alone gives (what it is judged by when its part may be a
-// speck of noise); for a steepened edge, the share of art its colour holds.
-struct PixelAlpha {
+// A pixel of a thin stroke, with the alpha its opacity alone gives: what it
+// is judged by when its part may be a speck of noise.
+struct StrokePixel {
     int index;
     uchar alpha;
 };
@@ -534,9 +534,9 @@ private:
                     std::max(std::max(std::abs(float(p[0]) - kr[x]), std::abs(float(p[1]) - kg[x])),
                              std::abs(float(p[2]) - kb[x]));
                 cls[x] = far <= reach ? KEY_COLOURED : OTHER_COLOUR;
-                if (options_.coarse_colour &&
-                    std::abs(luma(float(p[0]) - kr[x], float(p[1]) - kg[x], float(p[2]) - kb[x])) <=
-                        bright_reach)
+                const float off[3] = {float(p[0]) - kr[x], float(p[1]) - kg[x],
+                                      float(p[2]) - kb[x]};
+                if (options_.coarse_colour && std::abs(luma(off)) <= bright_reach)
                     cls[x] |= KEY_BRIGHT;
             }
             p -= size_t(w_) * 4;
@@ -735,16 +735,11 @@ private:
     // most BLEED_SHARE of `around` (the colour of the paint next to them less
     // the key's), a share that shows beyond that noise.
     bool mean_is_bled_key(const std::vector<int>& members, const float around[3]) const {
-        double diff[3] = {0, 0, 0};
-        const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
-            for (int c = 0; c < 3; ++c)
-                diff[c] += double(p[c]) - double(k[c]);
-        });
-        float mean[3];
-        for (int c = 0; c < 3; ++c)
-            mean[c] = float(diff[c] / double(n));
+        double mean_off[3];
+        mean_off_key(members, mean_off);
+        const float mean[3] = {float(mean_off[0]), float(mean_off[1]), float(mean_off[2])};
         const float reach = hole_reach(members.size());
-        if (std::abs(luma(mean[0], mean[1], mean[2])) > reach)
+        if (std::abs(luma(mean)) > reach)
             return false;
         // The colour's two axes, brightness left out.
         const float m[2] = {chroma_blue(mean), chroma_red(mean)};
@@ -813,17 +808,26 @@ private:
     // Whether the mean colour of `members` is the key field's there, within
     // what the background's noise leaves in a mean of that many pixels.
     bool mean_is_key(const std::vector<int>& members) const {
+        double off[3];
+        mean_off_key(members, off);
+        const float reach = hole_reach(members.size());
+        for (const double d : off) {
+            if (std::abs(d) > double(reach))
+                return false;
+        }
+        return true;
+    }
+
+    // How far the mean colour of `members` lies from the key field's, per
+    // channel.
+    void mean_off_key(const std::vector<int>& members, double off[3]) const {
         double diff[3] = {0, 0, 0};
         const size_t n = sample(members, [&](size_t, const uchar* p, const float* k) {
             for (int c = 0; c < 3; ++c)
                 diff[c] += double(p[c]) - double(k[c]);
         });
-        const float reach = hole_reach(members.size());
-        for (const double d : diff) {
-            if (std::abs(d / double(n)) > double(reach))
-                return false;
-        }
-        return true;
+        for (int c = 0; c < 3; ++c)
+            off[c] = diff[c] / double(n);
     }
 
     // Shadows, glows and smoke: reached from the background by gradual steps,
@@ -1787,7 +1791,6 @@ private:
     void compute_alpha() {
         alpha_.assign(n_, 255);
         edge_colours_.clear();
-        colour_shares_.clear();
         strokes_.clear();
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
@@ -1803,12 +1806,8 @@ private:
                 case EDGE: {
                     EdgeColour colour;
                     a = edge_alpha(x, y, colour);
-                    const float share = colour.colour_share >= 0.0f ? colour.colour_share : a;
-                    if (colour.index >= 0 && share < COLOUR_TRUST)
+                    if (colour.index >= 0 && (a < COLOUR_TRUST || colour.colour_share >= 0.0f))
                         edge_colours_.push_back(colour);
-                    if (colour.colour_share >= 0.0f)
-                        colour_shares_.push_back(
-                            {int(i), uchar(round_to_int(fade_dust(share) * 255.0f))});
                     if (colour.by_opacity >= 0.0f)
                         strokes_.push_back(
                             {int(i), uchar(round_to_int(fade_dust(colour.by_opacity) * 255.0f))});
@@ -1896,7 +1895,7 @@ private:
         const auto strength = [&](size_t i) {
             const auto stroke =
                 std::lower_bound(strokes_.begin(), strokes_.end(), int(i),
-                                 [](const PixelAlpha& s, int index) { return s.index < index; });
+                                 [](const StrokePixel& s, int index) { return s.index < index; });
             return stroke != strokes_.end() && stroke->index == int(i) ? int(stroke->alpha)
                                                                        : int(alpha_[i]);
         };
@@ -1955,20 +1954,25 @@ private:
     // between, the colour with the key unmixed.
     void write_pixels() {
         static constexpr uchar TRANSPARENT_WHITE[4] = {255, 255, 255, 0};
-        // Edge pixels with the colour of the art next to them, and with the
-        // share of art their colour holds, in index order.
-        size_t next_colour = 0, next_share = 0;
+        // Edge pixels with the colour of the art next to them, in index order.
+        size_t next_colour = 0;
         for (int y = 0; y < h_; ++y) {
             uchar* p = img_.scanLine(y);
             const uchar* a = alpha_.data() + size_t(y) * w_;
             for (int x = 0; x < w_; ++x, p += 4) {
                 const int index = y * w_ + x;
-                while (next_share < colour_shares_.size() &&
-                       colour_shares_[next_share].index < index)
-                    ++next_share;
+                while (next_colour < edge_colours_.size() &&
+                       edge_colours_[next_colour].index < index)
+                    ++next_colour;
+                const EdgeColour* near =
+                    next_colour < edge_colours_.size() && edge_colours_[next_colour].index == index
+                        ? &edge_colours_[next_colour]
+                        : nullptr;
+                // A steepened edge's colour is unmixed by the share of art it
+                // holds.
                 const uchar share =
-                    next_share < colour_shares_.size() && colour_shares_[next_share].index == index
-                        ? colour_shares_[next_share].alpha
+                    near && near->colour_share >= 0.0f
+                        ? uchar(round_to_int(fade_dust(near->colour_share) * 255.0f))
                         : a[x];
                 if ((a[x] == 255 && share == 255) || p[3] == 0) {
                     if (p[3] == 0)
@@ -1982,13 +1986,6 @@ private:
                 float k[4];
                 field_->at(x, y, k);
                 const float alpha = float(share) / 255.0f;
-                while (next_colour < edge_colours_.size() &&
-                       edge_colours_[next_colour].index < index)
-                    ++next_colour;
-                const EdgeColour* near =
-                    next_colour < edge_colours_.size() && edge_colours_[next_colour].index == index
-                        ? &edge_colours_[next_colour]
-                        : nullptr;
                 // Unmixing divides the pixel's noise by alpha: where alpha is
                 // low, the art's own colour next to it is the surer guess.
                 const float trust = near ? std::min(alpha / COLOUR_TRUST, 1.0f) : 1.0f;
@@ -2025,10 +2022,7 @@ private:
     // find_soft_rims).
     std::vector<uchar>& soft_rim_;
     std::vector<EdgeColour> edge_colours_;
-    // The edge pixels whose alpha was steepened, with the share of art that
-    // their colour holds, in index order.
-    std::vector<PixelAlpha> colour_shares_;
-    std::vector<PixelAlpha> strokes_;
+    std::vector<StrokePixel> strokes_;
     const uchar* bits_;
     const int band_width_;
 };
