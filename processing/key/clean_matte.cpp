@@ -1,6 +1,8 @@
 #include "processing/key/clean_matte.h"
 
 #include "processing/key/background_colour.h"
+#include "processing/key/colour_axes.h"
+#include "processing/key/colour_detail.h"
 #include "processing/key/key_axis.h"
 #include "processing/key/key_field.h"
 
@@ -243,18 +245,6 @@ float least_layer_alpha(const uchar* p, const float* k, float slack, float min_r
     return least;
 }
 
-// Brightness and the two colour axes of a colour (or of a difference of
-// colours), as JPEG measures them (BT.601).
-float luma(const float c[3]) {
-    return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
-}
-float chroma_blue(const float c[3]) {
-    return -0.168736f * c[0] - 0.331264f * c[1] + 0.5f * c[2];
-}
-float chroma_red(const float c[3]) {
-    return 0.5f * c[0] - 0.418688f * c[1] - 0.081312f * c[2];
-}
-
 // Rounds half away from zero without a call into the maths library, which
 // costs more than the rest of the per-pixel work.
 int round_to_int(float v) {
@@ -461,6 +451,8 @@ public:
         find_faint_islands();
         find_edges();
         find_soft_rims();
+        if (options_.coarse_colour)
+            restore_edges();
         compute_alpha();
         remove_specks();
         if (t_.noisy)
@@ -1755,13 +1747,17 @@ private:
     // the width of the edge itself (one colour for each two by two pixels,
     // spread again as it is decoded), and alpha measured from colour with it:
     // the share found is made twice as steep about half alpha, except on a
-    // soft region's rim, which fades as it was drawn. The pixel's colour
-    // holds the share found, which still unmixes it (`colour`).
+    // soft region's rim, which fades as it was drawn, and except for the part
+    // of the colour's detail that restore_edges gave back, which is as sharp
+    // as drawn. The pixel's colour holds the share found, which still unmixes
+    // it (`colour`).
     float sharpened_edge(float share, bool soft_rim, EdgeColour& colour) const {
         if (!options_.coarse_colour || soft_rim)
             return share;
         colour.colour_share = share;
-        return std::clamp(0.5f + EDGE_STEEPENING * (share - 0.5f), 0.0f, 1.0f);
+        const float steepening =
+            1.0f + (EDGE_STEEPENING - 1.0f) * (1.0f - restored_share(colour.index));
+        return std::clamp(0.5f + steepening * (share - 0.5f), 0.0f, 1.0f);
     }
 
     // A soft pixel's alpha. Shadows, smoke, grey glass and white glows are
@@ -1786,6 +1782,36 @@ private:
         // noise.
         const float least = least_layer_alpha(p, k, 0.0f, MIN_ROOM);
         return std::min(neutral, least <= t_.bg ? 0.0f : least);
+    }
+
+    // Where colour was stored coarsely, edge pixels take the colour detail
+    // that their brightness tells back (restore_colour_detail), and their
+    // opacity from it. Which pixels are background, soft or drawing was told
+    // from the colour as decoded, whose errors the tests for those allow for.
+    void restore_edges() {
+        restored_ = restore_colour_detail(img_, [&](int i) { return state_[size_t(i)] == EDGE; });
+        std::sort(restored_.begin(), restored_.end(),
+                  [](const RestoredPixel& a, const RestoredPixel& b) { return a.index < b.index; });
+        uchar* bits = img_.bits();
+        for (const RestoredPixel& r : restored_) {
+            uchar* p = bits + size_t(r.index) * 4;
+            std::memcpy(p, r.rgb, 3);
+            int x, y;
+            coordinates_.of(r.index, x, y);
+            float k[4];
+            field_->at(x, y, k);
+            opacity_[size_t(r.index)] = to_fixed(
+                1.0f - axis_.excess(float(p[0]), float(p[1]), float(p[2])) / std::max(k[3], 1.0f));
+        }
+    }
+
+    // How much of edge pixel `index`'s colour detail restore_edges gave back,
+    // 0 to 1.
+    float restored_share(int index) const {
+        const auto found =
+            std::lower_bound(restored_.begin(), restored_.end(), index,
+                             [](const RestoredPixel& r, int i) { return r.index < i; });
+        return found != restored_.end() && found->index == index ? found->share / 255.0f : 0.0f;
     }
 
     void compute_alpha() {
@@ -2021,6 +2047,8 @@ private:
     // EDGE_OF_SOFT for the edge pixels of a soft region's rim (see
     // find_soft_rims).
     std::vector<uchar>& soft_rim_;
+    // The edge pixels restore_edges gave colour detail back, in index order.
+    std::vector<RestoredPixel> restored_;
     std::vector<EdgeColour> edge_colours_;
     std::vector<StrokePixel> strokes_;
     const uchar* bits_;

@@ -5,6 +5,7 @@
 
 #include "processing/base/rgb_triple.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPointF>
 
@@ -54,6 +55,16 @@ inline QImage compose(int w, int h, const Background& background, const ArtLayer
         }
     }
     return img;
+}
+
+// `img` saved as JPEG at `quality` (colour at half resolution, as JPEG
+// stores it by default) and decoded again, as Format_RGBA8888.
+inline QImage jpeg_round_trip(const QImage& img, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
 }
 
 // A disc of `colour` centred in the cell, with a one-pixel anti-aliased rim

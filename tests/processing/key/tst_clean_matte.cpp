@@ -1,7 +1,6 @@
 #include "matte_cells.h"
 #include "processing/key/clean_matte.h"
 
-#include <QBuffer>
 #include <QTest>
 #include <QtMath>
 
@@ -40,14 +39,6 @@ QByteArray first_failure(const QImage& img, Where where, Check check) {
 
 double centre_distance(const QImage& img, int x, int y) {
     return std::hypot(x + 0.5 - img.width() / 2.0, y + 0.5 - img.height() / 2.0);
-}
-
-QImage jpeg_round_trip(const QImage& img, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
-    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
 }
 
 // `sheet` keyed told that its file stored colour coarsely, and told nothing.
@@ -1154,19 +1145,23 @@ void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps() {
 
 // JPEG spreads an edge's colour over twice its width. Told that the sheet's
 // colour was stored so, the matte's alpha across a disc's one-pixel rim
-// follows the drawn edge more closely than it does not knowing, and the
-// steeper edge shows no more of the key's colour.
+// follows the drawn edge more closely than it does not knowing, the more so
+// the more the paint's brightness, which JPEG keeps sharp, differs from the
+// key's; and the steeper edge shows no more of the key's colour.
 void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn_data() {
     QTest::addColumn<RgbTriple>("key");
     QTest::addColumn<RgbTriple>("paint");
-    QTest::newRow("lime on a dull green") << GENERATOR_GREEN << RgbTriple{140, 220, 20};
-    QTest::newRow("olive on a light green") << RgbTriple{30, 220, 60} << RgbTriple{84, 152, 60};
-    QTest::newRow("red on pure green") << PURE_GREEN << RgbTriple{220, 30, 40};
+    QTest::addColumn<double>("at_most"); // of the error not knowing
+    QTest::newRow("lime on a dull green") << GENERATOR_GREEN << RgbTriple{140, 220, 20} << 0.4;
+    QTest::newRow("olive on a light green")
+        << RgbTriple{30, 220, 60} << RgbTriple{84, 152, 60} << 0.65;
+    QTest::newRow("red on pure green") << PURE_GREEN << RgbTriple{220, 30, 40} << 0.4;
 }
 
 void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
     QFETCH(RgbTriple, key);
     QFETCH(RgbTriple, paint);
+    QFETCH(double, at_most);
     constexpr int SIZE = 160;
     constexpr double RADIUS = 50;
     const QImage sheet =
@@ -1195,7 +1190,7 @@ void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
             green_told_nothing += greener(q);
         }
     }
-    QVERIFY2(error <= 0.8 * error_told_nothing,
+    QVERIFY2(error <= at_most * error_told_nothing,
              qPrintable(QStringLiteral("%1 against %2").arg(error).arg(error_told_nothing)));
     QVERIFY2(green <= green_told_nothing,
              qPrintable(QStringLiteral("%1 against %2").arg(green).arg(green_told_nothing)));

@@ -1,0 +1,166 @@
+// Colour detail given back to pictures whose file kept colour at half the
+// resolution of brightness, held against the pictures before they were saved.
+
+#include "processing/key/colour_axes.h"
+#include "processing/key/colour_detail.h"
+#include "tests/processing/key/matte_cells.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr RgbTriple PURE_GREEN{0, 255, 0};
+constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
+constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
+
+const auto EVERY_PIXEL = [](int) { return true; };
+
+// `picture` with the pixels of `restored` put in.
+QImage with(const QImage& picture, const std::vector<RestoredPixel>& restored) {
+    QImage out = picture.copy();
+    uchar* bits = out.bits();
+    for (const RestoredPixel& r : restored)
+        std::memcpy(bits + size_t(r.index) * 4, r.rgb, 3);
+    return out;
+}
+
+// How far the colour of `p` lies from that of `q`, on JPEG's two colour axes.
+double colour_error(const uchar* p, const uchar* q) {
+    const float a[3] = {float(p[0]), float(p[1]), float(p[2])};
+    const float b[3] = {float(q[0]), float(q[1]), float(q[2])};
+    return std::abs(chroma_blue(a) - chroma_blue(b)) + std::abs(chroma_red(a) - chroma_red(b));
+}
+
+// Discs and bars of several colours over a light green, saved as JPEG.
+QImage busy_picture() {
+    const QImage drawn = compose(200, 150, flat(LIGHT_GREEN), [](int x, int y) {
+        const double d = std::hypot(x - 60.5, y - 70.5);
+        if (d < 40)
+            return ArtPixel{RgbTriple{200, 40, 60}, std::clamp(40 - d, 0.0, 1.0)};
+        if (x >= 120 && x < 190 && (y / 9) % 2 == 0)
+            return ArtPixel{RgbTriple{20, 30, 120}, 1.0};
+        return ArtPixel{};
+    });
+    return jpeg_round_trip(drawn, 85);
+}
+
+} // namespace
+
+class ColourDetailTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gives_back_the_colour_of_edges_data();
+    void gives_back_the_colour_of_edges();
+    void leaves_colour_brightness_does_not_explain();
+    void works_the_same_on_any_part_of_a_picture();
+};
+
+// A disc's rim saved as JPEG: its colour, blurred, is given back where the
+// disc's brightness differs from the key's, and left where it does not; the
+// flat colour inside and outside is left as decoded.
+void ColourDetailTest::gives_back_the_colour_of_edges_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("paint");
+    QTest::addColumn<double>("at_most");
+    QTest::newRow("red on pure green") << PURE_GREEN << RgbTriple{220, 30, 40} << 0.5;
+    QTest::newRow("dark blue on a dull green") << GENERATOR_GREEN << RgbTriple{20, 30, 120} << 0.5;
+    QTest::newRow("white on a light green") << LIGHT_GREEN << RgbTriple{255, 255, 255} << 0.5;
+    // Of one brightness: nothing to tell the colour by, and none given back.
+    QTest::newRow("magenta as bright as a light green")
+        << LIGHT_GREEN << RgbTriple{230, 85, 230} << 1.02;
+}
+
+void ColourDetailTest::gives_back_the_colour_of_edges() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, paint);
+    QFETCH(double, at_most);
+    constexpr int SIZE = 96;
+    constexpr double RADIUS = 30;
+    const QImage drawn = compose(SIZE, SIZE, flat(key), disc(SIZE, SIZE, RADIUS, paint));
+    const QImage decoded = jpeg_round_trip(drawn, 90);
+    const QImage restored = with(decoded, restore_colour_detail(decoded, EVERY_PIXEL));
+
+    double error = 0, error_decoded = 0;
+    double flat_change = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            const uchar* truth = pixel_at(drawn, x, y);
+            if (std::abs(d - RADIUS) <= 2) {
+                error += colour_error(pixel_at(restored, x, y), truth);
+                error_decoded += colour_error(pixel_at(decoded, x, y), truth);
+            } else if (std::abs(d - RADIUS) >= 8) {
+                for (int c = 0; c < 3; ++c)
+                    flat_change = std::max(
+                        flat_change,
+                        double(std::abs(pixel_at(restored, x, y)[c] - pixel_at(decoded, x, y)[c])));
+            }
+        }
+    }
+    QVERIFY2(error <= at_most * error_decoded,
+             qPrintable(QStringLiteral("%1 against %2").arg(error).arg(error_decoded)));
+    QVERIFY2(flat_change <= 1, qPrintable(QString::number(flat_change)));
+}
+
+// Where colour changes and brightness barely does, colour is left within a
+// level or two of what was decoded, whatever the slope would say.
+void ColourDetailTest::leaves_colour_brightness_does_not_explain() {
+    constexpr int SIZE = 96;
+    const QImage decoded = jpeg_round_trip(
+        compose(SIZE, SIZE, flat(LIGHT_GREEN), disc(SIZE, SIZE, 30, RgbTriple{230, 85, 230}), 2),
+        85);
+    int moved = 0;
+    for (const RestoredPixel& r : restore_colour_detail(decoded, EVERY_PIXEL)) {
+        const uchar* p = decoded.constBits() + size_t(r.index) * 4;
+        for (int c = 0; c < 3; ++c)
+            moved = std::max(moved, std::abs(int(r.rgb[c]) - int(p[c])));
+        QVERIFY(r.share <= 64);
+    }
+    QVERIFY2(moved <= 2, qPrintable(QString::number(moved)));
+}
+
+// The pixels asked for are the only ones given, each as it is when the whole
+// picture is restored, also in a part of the picture cut out (away from the
+// part's own edges) and across the tiles it is worked on in.
+void ColourDetailTest::works_the_same_on_any_part_of_a_picture() {
+    const QImage picture = busy_picture();
+    const auto all = restore_colour_detail(picture, EVERY_PIXEL);
+    QCOMPARE(all.size(), size_t(picture.width()) * size_t(picture.height()));
+    std::vector<const RestoredPixel*> by_index(all.size());
+    for (const RestoredPixel& r : all)
+        by_index[size_t(r.index)] = &r;
+    const auto same = [](const RestoredPixel& a, const RestoredPixel& b) {
+        return a.share == b.share && std::memcmp(a.rgb, b.rgb, 3) == 0;
+    };
+    // The part restores differently from the whole somewhere: the test
+    // compares something.
+    int differing = 0;
+    for (const RestoredPixel& r : all)
+        differing += std::memcmp(r.rgb, picture.constBits() + size_t(r.index) * 4, 3) != 0;
+    QVERIFY(differing > 500);
+
+    const auto some = restore_colour_detail(picture, [](int i) { return i % 7 == 3; });
+    QCOMPARE(some.size(), (all.size() + 3) / 7);
+    for (const RestoredPixel& r : some) {
+        QCOMPARE(r.index % 7, 3);
+        QVERIFY(same(r, *by_index[size_t(r.index)]));
+    }
+
+    const QRect part(37, 29, 131, 97);
+    const QImage cut = picture.copy(part);
+    constexpr int MARGIN = 8;
+    for (const RestoredPixel& r : restore_colour_detail(cut, EVERY_PIXEL)) {
+        const int x = r.index % cut.width(), y = r.index / cut.width();
+        if (x < MARGIN || y < MARGIN || x >= cut.width() - MARGIN || y >= cut.height() - MARGIN)
+            continue;
+        const int whole = (y + part.top()) * picture.width() + x + part.left();
+        QVERIFY2(same(r, *by_index[size_t(whole)]),
+                 qPrintable(QStringLiteral("at %1, %2").arg(x + part.left()).arg(y + part.top())));
+    }
+}
+
+QTEST_APPLESS_MAIN(ColourDetailTest)
+#include "tst_colour_detail.moc"
