@@ -428,7 +428,8 @@ public:
         : options_(options), img_(rgba), w_(rgba.width()), h_(rgba.height()), n_(size_t(w_) * h_),
           key_(ring_key(rgba, key)), axis_(key_), coordinates_(w_), buffers_(buffers),
           state_(buffers.state), colour_(buffers.colour), opacity_(buffers.opacity),
-          alpha_(buffers.alpha), soft_rim_(buffers.soft_rim), bits_(rgba.constBits()),
+          alpha_(buffers.alpha), soft_rim_(buffers.soft_rim),
+          restored_share_(buffers.restored_share), bits_(rgba.constBits()),
           band_width_(std::clamp(std::min(w_, h_) / BAND_SHARE, MIN_BAND, MAX_BAND)) {}
 
     MatteReport run() {
@@ -452,7 +453,7 @@ public:
         find_edges();
         find_soft_rims();
         if (options_.coarse_colour)
-            restore_edges();
+            restore_colour();
         compute_alpha();
         remove_specks();
         if (t_.noisy)
@@ -1748,7 +1749,7 @@ private:
     // spread again as it is decoded), and alpha measured from colour with it:
     // the share found is made twice as steep about half alpha, except on a
     // soft region's rim, which fades as it was drawn, and except for the part
-    // of the colour's detail that restore_edges gave back, which is as sharp
+    // of the colour's detail that restore_colour gave back, which is as sharp
     // as drawn. The pixel's colour holds the share found, which still unmixes
     // it (`colour`).
     float sharpened_edge(float share, bool soft_rim, EdgeColour& colour) const {
@@ -1784,35 +1785,29 @@ private:
         return std::min(neutral, least <= t_.bg ? 0.0f : least);
     }
 
-    // Where colour was stored coarsely, edge pixels take the colour detail
+    // Where colour was stored coarsely, the pixels kept take the colour detail
     // that their brightness tells back (restore_colour_detail), and their
-    // opacity from it. Which pixels are background, soft or drawing was told
-    // from the colour as decoded, whose errors the tests for those allow for.
-    void restore_edges() {
-        restored_ = restore_colour_detail(img_, [&](int i) { return state_[size_t(i)] == EDGE; });
-        std::sort(restored_.begin(), restored_.end(),
-                  [](const RestoredPixel& a, const RestoredPixel& b) { return a.index < b.index; });
-        uchar* bits = img_.bits();
-        for (const RestoredPixel& r : restored_) {
-            uchar* p = bits + size_t(r.index) * 4;
-            std::memcpy(p, r.rgb, 3);
-            int x, y;
-            coordinates_.of(r.index, x, y);
-            float k[4];
-            field_->at(x, y, k);
-            opacity_[size_t(r.index)] = to_fixed(
-                1.0f - axis_.excess(float(p[0]), float(p[1]), float(p[2])) / std::max(k[3], 1.0f));
+    // opacity from it, before their alpha and colour are worked out. Which
+    // pixels are background, soft or drawing was told from the colour as
+    // decoded, whose errors the tests for those allow for.
+    void restore_colour() {
+        restore_colour_detail(
+            img_, [&](int i) { return state_[size_t(i)] != BACKGROUND; }, &restored_share_);
+        std::vector<float> inverse(static_cast<size_t>(w_)), excess(static_cast<size_t>(w_));
+        for (int y = 0; y < h_; ++y) {
+            field_->inverse_excess_row(y, inverse.data());
+            axis_.excess_row(img_.constScanLine(y), w_, excess.data());
+            for (int x = 0; x < w_; ++x) {
+                const size_t i = size_t(y) * w_ + x;
+                if (state_[i] != BACKGROUND)
+                    opacity_[i] = to_fixed(1.0f - excess[size_t(x)] * inverse[size_t(x)]);
+            }
         }
     }
 
-    // How much of edge pixel `index`'s colour detail restore_edges gave back,
-    // 0 to 1.
-    float restored_share(int index) const {
-        const auto found =
-            std::lower_bound(restored_.begin(), restored_.end(), index,
-                             [](const RestoredPixel& r, int i) { return r.index < i; });
-        return found != restored_.end() && found->index == index ? found->share / 255.0f : 0.0f;
-    }
+    // How much of pixel `index`'s colour detail restore_colour gave back, 0 to
+    // 1.
+    float restored_share(int index) const { return restored_share_[size_t(index)] / 255.0f; }
 
     void compute_alpha() {
         alpha_.assign(n_, 255);
@@ -2047,8 +2042,8 @@ private:
     // EDGE_OF_SOFT for the edge pixels of a soft region's rim (see
     // find_soft_rims).
     std::vector<uchar>& soft_rim_;
-    // The edge pixels restore_edges gave colour detail back, in index order.
-    std::vector<RestoredPixel> restored_;
+    // How much of each pixel's colour detail restore_colour gave back.
+    std::vector<uchar>& restored_share_;
     std::vector<EdgeColour> edge_colours_;
     std::vector<StrokePixel> strokes_;
     const uchar* bits_;

@@ -14,6 +14,7 @@ struct MatteBuffers {
     std::vector<qint16> opacity;
     std::vector<uchar> alpha;
     std::vector<uchar> soft_rim;
+    std::vector<uchar> restored_share;
     std::vector<int> stack;
     std::vector<int> members;
     std::vector<int> frontier;

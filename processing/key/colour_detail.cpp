@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr float SPREAD_FLOOR = 1.0f;
 // A pixel depends on the pixels this far from it: the blur, then two windows.
 constexpr int HALO = int(BLUR.size() / 2 + WINDOW.size() / 2 * 2);
 // The picture is worked on in tiles, so that a huge one needs little memory
-// and tiles without a wanted pixel cost nothing.
+// (two strips of rows) and tiles without a wanted pixel cost nothing.
 constexpr int TILE = 64;
 
 // One plane of floats of a tile and its halo, rows back to back.
@@ -87,22 +88,44 @@ uchar to_level(float v) {
 
 class Restorer {
 public:
-    Restorer(const QImage& rgba, const std::function<bool(int)>& wanted)
-        : image_(rgba), wanted_(wanted) {}
+    Restorer(QImage& rgba, const std::function<bool(int)>& wanted, std::vector<uchar>* share)
+        : image_(rgba), wanted_(wanted), share_out_(share) {
+        if (share_out_)
+            share_out_->assign(size_t(rgba.width()) * size_t(rgba.height()), 0);
+    }
 
-    std::vector<RestoredPixel> run() {
-        for (int top = 0; top < image_.height(); top += TILE) {
-            for (int left = 0; left < image_.width(); left += TILE) {
-                const QRect tile(left, top, std::min(TILE, image_.width() - left),
-                                 std::min(TILE, image_.height() - top));
+    // A strip of tiles reads the rows about it as decoded, so its restored
+    // rows are written back only once the next strip has read them.
+    void run() {
+        const int width = image_.width(), height = image_.height();
+        std::array<std::vector<uchar>, 2> strips;
+        for (auto& strip : strips)
+            strip.resize(size_t(TILE) * size_t(width) * 4);
+        for (int top = 0, k = 0; top < height; top += TILE, ++k) {
+            const int rows = std::min(TILE, height - top);
+            std::vector<uchar>& strip = strips[size_t(k % 2)];
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(strip.data() + size_t(y) * size_t(width) * 4,
+                            image_.constScanLine(top + y), size_t(width) * 4);
+            for (int left = 0; left < width; left += TILE) {
+                const QRect tile(left, top, std::min(TILE, width - left), rows);
                 if (any_wanted(tile))
-                    restore(tile);
+                    restore(tile, strip.data());
             }
+            if (k > 0)
+                write_back(strips[size_t((k - 1) % 2)], top - TILE, TILE);
+            if (top + rows == height)
+                write_back(strip, top, rows);
         }
-        return std::move(restored_);
     }
 
 private:
+    void write_back(const std::vector<uchar>& strip, int top, int rows) {
+        const size_t row_bytes = size_t(image_.width()) * 4;
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(image_.scanLine(top + y), strip.data() + size_t(y) * row_bytes, row_bytes);
+    }
+
     bool any_wanted(const QRect& tile) const {
         for (int y = tile.top(); y <= tile.bottom(); ++y)
             for (int x = tile.left(); x <= tile.right(); ++x)
@@ -111,7 +134,9 @@ private:
         return false;
     }
 
-    void restore(const QRect& tile) {
+    // Restores the wanted pixels of `tile` into `strip`, a copy of the rows
+    // of the tile's strip.
+    void restore(const QRect& tile, uchar* strip) {
         const QRect block = tile.adjusted(-HALO, -HALO, HALO, HALO).intersected(image_.rect());
         const int w = block.width(), h = block.height();
         read(block);
@@ -126,6 +151,7 @@ private:
             product_[i] = explained_[i] / (spread_[i] + SPREAD_FLOOR);
         smooth(product_, share_, tmp_, w, h, WINDOW);
         for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            uchar* row = strip + size_t(y - tile.top()) * size_t(image_.width()) * 4;
             for (int x = tile.left(); x <= tile.right(); ++x) {
                 const int index = y * image_.width() + x;
                 if (!wanted_(index))
@@ -136,12 +162,11 @@ private:
                 float rgb[3];
                 colour_from_axes(y_[i], cb_[i] + slope_cb_[i] * detail,
                                  cr_[i] + slope_cr_[i] * detail, rgb);
-                RestoredPixel pixel;
-                pixel.index = index;
+                uchar* p = row + size_t(x) * 4;
                 for (int c = 0; c < 3; ++c)
-                    pixel.rgb[c] = to_level(rgb[c]);
-                pixel.share = to_level(255.0f * share);
-                restored_.push_back(pixel);
+                    p[c] = to_level(rgb[c]);
+                if (share_out_)
+                    (*share_out_)[size_t(index)] = to_level(255.0f * share);
             }
         }
     }
@@ -183,19 +208,19 @@ private:
         smooth(raw_slope_, out, tmp_, w, h, WINDOW);
     }
 
-    const QImage& image_;
+    QImage& image_;
     const std::function<bool(int)>& wanted_;
-    std::vector<RestoredPixel> restored_;
+    std::vector<uchar>* share_out_;
     Plane y_, cb_, cr_, blurred_, tmp_, product_, mean_y_, mean_yy_, mean_c_, mean_yc_, mean_cc_,
         raw_slope_, slope_cb_, slope_cr_, explained_, spread_, share_;
 };
 
 } // namespace
 
-std::vector<RestoredPixel> restore_colour_detail(const QImage& rgba,
-                                                 const std::function<bool(int)>& wanted) {
+void restore_colour_detail(QImage& rgba, const std::function<bool(int)>& wanted,
+                           std::vector<uchar>* share) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
     if (rgba.isNull())
-        return {};
-    return Restorer(rgba, wanted).run();
+        return;
+    Restorer(rgba, wanted, share).run();
 }

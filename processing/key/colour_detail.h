@@ -5,19 +5,13 @@
 #include <functional>
 #include <vector>
 
-// A pixel given back the colour detail its file dropped (restore_colour_detail).
-struct RestoredPixel {
-    int index = 0; // y * width + x
-    uchar rgb[3] = {0, 0, 0};
-    // How much of the colour's detail about the pixel its brightness
-    // explained, and so was given back: 0 none, 255 all.
-    uchar share = 0;
-};
-
-// The pixels `wanted` (by index, y * width + x) of a Format_RGBA8888 picture
-// decoded from a file that stored its colour at half the resolution of its
-// brightness (JPEG, lossy WebP), each with the colour detail the file
-// dropped given back; `rgba` itself is left as it is.
+// Gives the pixels `wanted` (by index, y * width + x) of a Format_RGBA8888
+// picture decoded from a file that stored its colour at half the resolution
+// of its brightness (JPEG, lossy WebP) the colour detail the file dropped, in
+// place; alpha, and the other pixels, are left as they are. `share`, when
+// given, is set to how much of each pixel's colour detail its brightness
+// explained and so was given back (0 none, 255 all; 0 for pixels not
+// wanted), rows back to back.
 //
 // Across an edge between two colours, colour and brightness change together:
 // every pixel there is a mix of the same two, so within a few pixels colour is
@@ -29,5 +23,5 @@ struct RestoredPixel {
 // edge between two colours, little where three meet, none where colour
 // changes alone (two colours of one brightness) or brightness moves no more
 // than the file's own error.
-std::vector<RestoredPixel> restore_colour_detail(const QImage& rgba,
-                                                 const std::function<bool(int)>& wanted);
+void restore_colour_detail(QImage& rgba, const std::function<bool(int)>& wanted,
+                           std::vector<uchar>* share = nullptr);

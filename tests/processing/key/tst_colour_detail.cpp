@@ -17,13 +17,13 @@ constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
 
 const auto EVERY_PIXEL = [](int) { return true; };
 
-// `picture` with the pixels of `restored` put in.
-QImage with(const QImage& picture, const std::vector<RestoredPixel>& restored) {
+// `picture` restored where `wanted`, and the share given back at each pixel.
+std::pair<QImage, std::vector<uchar>> restored(const QImage& picture,
+                                               const std::function<bool(int)>& wanted) {
     QImage out = picture.copy();
-    uchar* bits = out.bits();
-    for (const RestoredPixel& r : restored)
-        std::memcpy(bits + size_t(r.index) * 4, r.rgb, 3);
-    return out;
+    std::vector<uchar> share;
+    restore_colour_detail(out, wanted, &share);
+    return {out, share};
 }
 
 // How far the colour of `p` lies from that of `q`, on JPEG's two colour axes.
@@ -33,7 +33,8 @@ double colour_error(const uchar* p, const uchar* q) {
     return std::abs(chroma_blue(a) - chroma_blue(b)) + std::abs(chroma_red(a) - chroma_red(b));
 }
 
-// Discs and bars of several colours over a light green, saved as JPEG.
+// Discs and bars of several colours over a light green, saved as JPEG, with
+// alpha put in afterwards.
 QImage busy_picture() {
     const QImage drawn = compose(200, 150, flat(LIGHT_GREEN), [](int x, int y) {
         const double d = std::hypot(x - 60.5, y - 70.5);
@@ -43,7 +44,12 @@ QImage busy_picture() {
             return ArtPixel{RgbTriple{20, 30, 120}, 1.0};
         return ArtPixel{};
     });
-    return jpeg_round_trip(drawn, 85);
+    QImage picture = jpeg_round_trip(drawn, 85);
+    // Alpha of every value, which restoring must keep.
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.scanLine(y)[x * 4 + 3] = uchar((x * 7 + y * 3) % 256);
+    return picture;
 }
 
 } // namespace
@@ -81,7 +87,7 @@ void ColourDetailTest::gives_back_the_colour_of_edges() {
     constexpr double RADIUS = 30;
     const QImage drawn = compose(SIZE, SIZE, flat(key), disc(SIZE, SIZE, RADIUS, paint));
     const QImage decoded = jpeg_round_trip(drawn, 90);
-    const QImage restored = with(decoded, restore_colour_detail(decoded, EVERY_PIXEL));
+    const QImage restored = ::restored(decoded, EVERY_PIXEL).first;
 
     double error = 0, error_decoded = 0;
     double flat_change = 0;
@@ -112,53 +118,60 @@ void ColourDetailTest::leaves_colour_brightness_does_not_explain() {
     const QImage decoded = jpeg_round_trip(
         compose(SIZE, SIZE, flat(LIGHT_GREEN), disc(SIZE, SIZE, 30, RgbTriple{230, 85, 230}), 2),
         85);
+    const auto [restored, share] = ::restored(decoded, EVERY_PIXEL);
     int moved = 0;
-    for (const RestoredPixel& r : restore_colour_detail(decoded, EVERY_PIXEL)) {
-        const uchar* p = decoded.constBits() + size_t(r.index) * 4;
-        for (int c = 0; c < 3; ++c)
-            moved = std::max(moved, std::abs(int(r.rgb[c]) - int(p[c])));
-        QVERIFY(r.share <= 64);
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            for (int c = 0; c < 3; ++c)
+                moved = std::max(
+                    moved, std::abs(pixel_at(restored, x, y)[c] - pixel_at(decoded, x, y)[c]));
+            QVERIFY(share[size_t(y * SIZE + x)] <= 64);
+        }
     }
     QVERIFY2(moved <= 2, qPrintable(QString::number(moved)));
 }
 
-// The pixels asked for are the only ones given, each as it is when the whole
-// picture is restored, also in a part of the picture cut out (away from the
-// part's own edges) and across the tiles it is worked on in.
+// The pixels asked for are the only ones restored, each as it is when the
+// whole picture is, also in a part of the picture cut out (away from the
+// part's own edges) and across the tiles it is worked on in; alpha is kept.
 void ColourDetailTest::works_the_same_on_any_part_of_a_picture() {
     const QImage picture = busy_picture();
-    const auto all = restore_colour_detail(picture, EVERY_PIXEL);
-    QCOMPARE(all.size(), size_t(picture.width()) * size_t(picture.height()));
-    std::vector<const RestoredPixel*> by_index(all.size());
-    for (const RestoredPixel& r : all)
-        by_index[size_t(r.index)] = &r;
-    const auto same = [](const RestoredPixel& a, const RestoredPixel& b) {
-        return a.share == b.share && std::memcmp(a.rgb, b.rgb, 3) == 0;
-    };
-    // The part restores differently from the whole somewhere: the test
-    // compares something.
+    const int width = picture.width();
+    const auto [all, all_share] = restored(picture, EVERY_PIXEL);
+    // Restoring changes the picture somewhere: the test compares something.
     int differing = 0;
-    for (const RestoredPixel& r : all)
-        differing += std::memcmp(r.rgb, picture.constBits() + size_t(r.index) * 4, 3) != 0;
-    QVERIFY(differing > 500);
+    for (int y = 0; y < picture.height(); ++y)
+        differing +=
+            std::memcmp(all.constScanLine(y), picture.constScanLine(y), size_t(width) * 4) != 0;
+    QVERIFY(differing > 20);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            QCOMPARE(pixel_at(all, x, y)[3], pixel_at(picture, x, y)[3]);
 
-    const auto some = restore_colour_detail(picture, [](int i) { return i % 7 == 3; });
-    QCOMPARE(some.size(), (all.size() + 3) / 7);
-    for (const RestoredPixel& r : some) {
-        QCOMPARE(r.index % 7, 3);
-        QVERIFY(same(r, *by_index[size_t(r.index)]));
+    const auto some_wanted = [](int i) { return i % 7 == 3; };
+    const auto [some, some_share] = restored(picture, some_wanted);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int i = y * width + x;
+            const QImage& expected = some_wanted(i) ? all : picture;
+            QVERIFY2(std::memcmp(pixel_at(some, x, y), pixel_at(expected, x, y), 4) == 0,
+                     qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            QCOMPARE(some_share[size_t(i)], some_wanted(i) ? all_share[size_t(i)] : uchar(0));
+        }
     }
 
     const QRect part(37, 29, 131, 97);
-    const QImage cut = picture.copy(part);
+    const auto [cut, cut_share] = restored(picture.copy(part), EVERY_PIXEL);
     constexpr int MARGIN = 8;
-    for (const RestoredPixel& r : restore_colour_detail(cut, EVERY_PIXEL)) {
-        const int x = r.index % cut.width(), y = r.index / cut.width();
-        if (x < MARGIN || y < MARGIN || x >= cut.width() - MARGIN || y >= cut.height() - MARGIN)
-            continue;
-        const int whole = (y + part.top()) * picture.width() + x + part.left();
-        QVERIFY2(same(r, *by_index[size_t(whole)]),
-                 qPrintable(QStringLiteral("at %1, %2").arg(x + part.left()).arg(y + part.top())));
+    for (int y = MARGIN; y < cut.height() - MARGIN; ++y) {
+        for (int x = MARGIN; x < cut.width() - MARGIN; ++x) {
+            QVERIFY2(
+                std::memcmp(pixel_at(cut, x, y), pixel_at(all, x + part.left(), y + part.top()),
+                            4) == 0,
+                qPrintable(QStringLiteral("at %1, %2").arg(x + part.left()).arg(y + part.top())));
+            QCOMPARE(cut_share[size_t(y * cut.width() + x)],
+                     all_share[size_t((y + part.top()) * width + x + part.left())]);
+        }
     }
 }
 
