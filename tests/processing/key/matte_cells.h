@@ -14,6 +14,11 @@
 #include <functional>
 #include <utility>
 
+// The keys sheets come on: pure green, and the dull green image generators
+// paint.
+constexpr RgbTriple PURE_GREEN{0, 255, 0};
+constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
+
 // A straight-alpha layer: the art's colour and alpha (0..1) at each pixel.
 struct ArtPixel {
     RgbTriple colour;

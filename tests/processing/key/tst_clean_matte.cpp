@@ -10,9 +10,6 @@ Q_DECLARE_METATYPE(RgbTriple)
 
 namespace {
 
-constexpr RgbTriple PURE_GREEN{0, 255, 0};
-constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
-
 QByteArray colour_text(const uchar* p) {
     return QByteArray::number(p[0]) + ", " + QByteArray::number(p[1]) + ", " +
            QByteArray::number(p[2]) + ", " + QByteArray::number(p[3]);

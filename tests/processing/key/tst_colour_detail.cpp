@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr RgbTriple PURE_GREEN{0, 255, 0};
-constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
 constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
 
 const auto EVERY_PIXEL = [](int) { return true; };
