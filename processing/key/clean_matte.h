@@ -61,7 +61,8 @@ struct MatteReport {
 //   art = (observed - (1 - alpha) * key) / alpha;
 // - small faint specks left in the background by noise are removed.
 // Removed pixels become transparent white (255, 255, 255, 0); pixels of the
-// drawing keep their values.
+// drawing keep their values, given back the colour detail the file dropped
+// where `options` say it stored colour coarsely (restore_colour_detail).
 // `buffers`, when given, are reused (and grown as needed) rather than
 // allocated anew.
 MatteReport clean_key(QImage& rgba, RgbTriple key, MatteBuffers* buffers = nullptr,
