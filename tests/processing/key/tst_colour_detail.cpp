@@ -60,6 +60,8 @@ private slots:
     void gives_back_the_colour_of_edges();
     void leaves_colour_brightness_does_not_explain();
     void works_the_same_on_any_part_of_a_picture();
+    void leaves_flat_colour_of_any_size_data();
+    void leaves_flat_colour_of_any_size();
 };
 
 // A disc's rim saved as JPEG: its colour, blurred, is given back where the
@@ -171,6 +173,25 @@ void ColourDetailTest::works_the_same_on_any_part_of_a_picture() {
                      all_share[size_t((y + part.top()) * width + x + part.left())]);
         }
     }
+}
+
+// A picture of one colour has no detail to give back, whatever its size,
+// down to a pixel and across the tiles' sides.
+void ColourDetailTest::leaves_flat_colour_of_any_size_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize size :
+         {QSize(1, 1), QSize(1, 7), QSize(7, 1), QSize(3, 3), QSize(65, 64), QSize(130, 2)})
+        QTest::addRow("%d x %d", size.width(), size.height()) << size;
+}
+
+void ColourDetailTest::leaves_flat_colour_of_any_size() {
+    QFETCH(QSize, size);
+    QImage picture(size, QImage::Format_RGBA8888);
+    picture.fill(QColor(200, 40, 60, 128));
+    const auto [restored, share] = ::restored(picture, EVERY_PIXEL);
+    QCOMPARE(restored, picture);
+    QCOMPARE(share.size(), size_t(size.width()) * size_t(size.height()));
+    QVERIFY(std::all_of(share.begin(), share.end(), [](uchar s) { return s == 0; }));
 }
 
 QTEST_APPLESS_MAIN(ColourDetailTest)
