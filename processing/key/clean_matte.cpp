@@ -1791,8 +1791,12 @@ private:
     // pixels are background, soft or drawing was told from the colour as
     // decoded, whose errors the tests for those allow for.
     void restore_colour() {
-        restore_colour_detail(
-            img_, [&](int i) { return state_[size_t(i)] != BACKGROUND; }, &restored_share_);
+        // alpha_ is not filled yet and serves as scratch here.
+        std::vector<uchar>& kept = alpha_;
+        kept.resize(n_);
+        for (size_t i = 0; i < n_; ++i)
+            kept[i] = state_[i] != BACKGROUND;
+        restore_colour_detail(img_, kept, &restored_share_);
         std::vector<float> inverse(static_cast<size_t>(w_)), excess(static_cast<size_t>(w_));
         for (int y = 0; y < h_; ++y) {
             field_->inverse_excess_row(y, inverse.data());

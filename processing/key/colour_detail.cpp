@@ -35,44 +35,46 @@ using Plane = std::vector<float>;
 
 // `in` filtered with `taps` (centred) along rows, then along columns, into
 // `out`; samples beyond the tile repeat its edge. At the picture's edges that
-// is what is wanted; elsewhere it is the halo, which is not used.
+// is what is wanted; elsewhere it is the halo, which is not used. Equal taps
+// are summed and scaled once.
 template <size_t N>
 void smooth(const Plane& in, Plane& out, Plane& tmp, int w, int h,
             const std::array<float, N>& taps) {
     constexpr int reach = int(N / 2);
+    const bool equal = std::all_of(taps.begin(), taps.end(), [&](float t) { return t == taps[0]; });
+    const auto weighed = [&](const auto& sample) {
+        float sum = 0.0f;
+        if (equal) {
+            for (int k = 0; k < int(N); ++k)
+                sum += sample(k);
+            return sum * taps[0];
+        }
+        for (int k = 0; k < int(N); ++k)
+            sum += taps[size_t(k)] * sample(k);
+        return sum;
+    };
     for (int y = 0; y < h; ++y) {
         const float* row = in.data() + size_t(y) * size_t(w);
         float* to = tmp.data() + size_t(y) * size_t(w);
-        const auto clamped = [&](int x) {
-            float sum = 0.0f;
-            for (int k = 0; k < int(N); ++k)
-                sum += taps[size_t(k)] * row[std::clamp(x + k - reach, 0, w - 1)];
-            return sum;
-        };
         int x = 0;
+        const auto clamped = [&](int k) { return row[std::clamp(x + k - reach, 0, w - 1)]; };
+        const auto inside = [&](int k) { return row[x + k - reach]; };
         for (; x < std::min(reach, w); ++x)
-            to[x] = clamped(x);
+            to[x] = weighed(clamped);
         // Away from the tile's sides, without clamping, which lets the
         // compiler work on several samples at once.
-        for (; x < w - reach; ++x) {
-            float sum = 0.0f;
-            for (int k = 0; k < int(N); ++k)
-                sum += taps[size_t(k)] * row[x + k - reach];
-            to[x] = sum;
-        }
+        for (; x < w - reach; ++x)
+            to[x] = weighed(inside);
         for (; x < w; ++x)
-            to[x] = clamped(x);
+            to[x] = weighed(clamped);
     }
+    std::array<const float*, N> rows;
     for (int y = 0; y < h; ++y) {
+        for (int k = 0; k < int(N); ++k)
+            rows[size_t(k)] = tmp.data() + size_t(std::clamp(y + k - reach, 0, h - 1)) * size_t(w);
         float* to = out.data() + size_t(y) * size_t(w);
-        std::fill(to, to + w, 0.0f);
-        for (int k = 0; k < int(N); ++k) {
-            const float* from =
-                tmp.data() + size_t(std::clamp(y + k - reach, 0, h - 1)) * size_t(w);
-            const float tap = taps[size_t(k)];
-            for (int x = 0; x < w; ++x)
-                to[x] += tap * from[x];
-        }
+        for (int x = 0; x < w; ++x)
+            to[x] = weighed([&](int k) { return rows[size_t(k)][x]; });
     }
 }
 
@@ -88,7 +90,7 @@ uchar to_level(float v) {
 
 class Restorer {
 public:
-    Restorer(QImage& rgba, const std::function<bool(int)>& wanted, std::vector<uchar>* share)
+    Restorer(QImage& rgba, const std::vector<uchar>& wanted, std::vector<uchar>* share)
         : image_(rgba), wanted_(wanted), share_out_(share) {
         if (share_out_)
             share_out_->assign(size_t(rgba.width()) * size_t(rgba.height()), 0);
@@ -127,10 +129,11 @@ private:
     }
 
     bool any_wanted(const QRect& tile) const {
-        for (int y = tile.top(); y <= tile.bottom(); ++y)
-            for (int x = tile.left(); x <= tile.right(); ++x)
-                if (wanted_(y * image_.width() + x))
-                    return true;
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            const uchar* row = wanted_.data() + size_t(y) * size_t(image_.width());
+            if (std::any_of(row + tile.left(), row + tile.right() + 1, [](uchar w) { return w; }))
+                return true;
+        }
         return false;
     }
 
@@ -154,7 +157,7 @@ private:
             uchar* row = strip + size_t(y - tile.top()) * size_t(image_.width()) * 4;
             for (int x = tile.left(); x <= tile.right(); ++x) {
                 const int index = y * image_.width() + x;
-                if (!wanted_(index))
+                if (!wanted_[size_t(index)])
                     continue;
                 const size_t i = size_t(y - block.top()) * size_t(w) + size_t(x - block.left());
                 const float share = std::clamp(share_[i], 0.0f, 1.0f);
@@ -209,7 +212,7 @@ private:
     }
 
     QImage& image_;
-    const std::function<bool(int)>& wanted_;
+    const std::vector<uchar>& wanted_;
     std::vector<uchar>* share_out_;
     Plane y_, cb_, cr_, blurred_, tmp_, product_, mean_y_, mean_yy_, mean_c_, mean_yc_, mean_cc_,
         raw_slope_, slope_cb_, slope_cr_, explained_, spread_, share_;
@@ -217,9 +220,10 @@ private:
 
 } // namespace
 
-void restore_colour_detail(QImage& rgba, const std::function<bool(int)>& wanted,
+void restore_colour_detail(QImage& rgba, const std::vector<uchar>& wanted,
                            std::vector<uchar>* share) {
     Q_ASSERT(rgba.format() == QImage::Format_RGBA8888);
+    Q_ASSERT(wanted.size() == size_t(rgba.width()) * size_t(rgba.height()));
     if (rgba.isNull())
         return;
     Restorer(rgba, wanted, share).run();

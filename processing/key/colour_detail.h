@@ -2,10 +2,9 @@
 
 #include <QImage>
 
-#include <functional>
 #include <vector>
 
-// Gives the pixels `wanted` (by index, y * width + x) of a Format_RGBA8888
+// Gives the pixels `wanted` (not 0; rows back to back) of a Format_RGBA8888
 // picture decoded from a file that stored its colour at half the resolution
 // of its brightness (JPEG, lossy WebP) the colour detail the file dropped, in
 // place; alpha, and the other pixels, are left as they are. `share`, when
@@ -23,5 +22,5 @@
 // edge between two colours, little where three meet, none where colour
 // changes alone (two colours of one brightness) or brightness moves no more
 // than the file's own error.
-void restore_colour_detail(QImage& rgba, const std::function<bool(int)>& wanted,
+void restore_colour_detail(QImage& rgba, const std::vector<uchar>& wanted,
                            std::vector<uchar>* share = nullptr);

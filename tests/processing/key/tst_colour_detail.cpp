@@ -13,14 +13,21 @@ namespace {
 
 constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
 
-const auto EVERY_PIXEL = [](int) { return true; };
+// Every pixel of a picture of `size`, or those whose index `wanted` takes.
+std::vector<uchar> pixels(QSize size, const std::function<bool(int)>& wanted = {}) {
+    std::vector<uchar> out(size_t(size.width()) * size_t(size.height()));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = !wanted || wanted(int(i));
+    return out;
+}
 
-// `picture` restored where `wanted`, and the share given back at each pixel.
+// `picture` restored where `wanted` (every pixel when not given), and the
+// share given back at each pixel.
 std::pair<QImage, std::vector<uchar>> restored(const QImage& picture,
-                                               const std::function<bool(int)>& wanted) {
+                                               const std::function<bool(int)>& wanted = {}) {
     QImage out = picture.copy();
     std::vector<uchar> share;
-    restore_colour_detail(out, wanted, &share);
+    restore_colour_detail(out, pixels(picture.size(), wanted), &share);
     return {out, share};
 }
 
@@ -87,7 +94,7 @@ void ColourDetailTest::gives_back_the_colour_of_edges() {
     constexpr double RADIUS = 30;
     const QImage drawn = compose(SIZE, SIZE, flat(key), disc(SIZE, SIZE, RADIUS, paint));
     const QImage decoded = jpeg_round_trip(drawn, 90);
-    const QImage restored = ::restored(decoded, EVERY_PIXEL).first;
+    const QImage restored = ::restored(decoded).first;
 
     double error = 0, error_decoded = 0;
     double flat_change = 0;
@@ -118,7 +125,7 @@ void ColourDetailTest::leaves_colour_brightness_does_not_explain() {
     const QImage decoded = jpeg_round_trip(
         compose(SIZE, SIZE, flat(LIGHT_GREEN), disc(SIZE, SIZE, 30, RgbTriple{230, 85, 230}), 2),
         85);
-    const auto [restored, share] = ::restored(decoded, EVERY_PIXEL);
+    const auto [restored, share] = ::restored(decoded);
     int moved = 0;
     for (int y = 0; y < SIZE; ++y) {
         for (int x = 0; x < SIZE; ++x) {
@@ -137,7 +144,7 @@ void ColourDetailTest::leaves_colour_brightness_does_not_explain() {
 void ColourDetailTest::works_the_same_on_any_part_of_a_picture() {
     const QImage picture = busy_picture();
     const int width = picture.width();
-    const auto [all, all_share] = restored(picture, EVERY_PIXEL);
+    const auto [all, all_share] = restored(picture);
     // Restoring changes the picture somewhere: the test compares something.
     int differing = 0;
     for (int y = 0; y < picture.height(); ++y)
@@ -161,7 +168,7 @@ void ColourDetailTest::works_the_same_on_any_part_of_a_picture() {
     }
 
     const QRect part(37, 29, 131, 97);
-    const auto [cut, cut_share] = restored(picture.copy(part), EVERY_PIXEL);
+    const auto [cut, cut_share] = restored(picture.copy(part));
     constexpr int MARGIN = 8;
     for (int y = MARGIN; y < cut.height() - MARGIN; ++y) {
         for (int x = MARGIN; x < cut.width() - MARGIN; ++x) {
@@ -188,7 +195,7 @@ void ColourDetailTest::leaves_flat_colour_of_any_size() {
     QFETCH(QSize, size);
     QImage picture(size, QImage::Format_RGBA8888);
     picture.fill(QColor(200, 40, 60, 128));
-    const auto [restored, share] = ::restored(picture, EVERY_PIXEL);
+    const auto [restored, share] = ::restored(picture);
     QCOMPARE(restored, picture);
     QCOMPARE(share.size(), size_t(size.width()) * size_t(size.height()));
     QVERIFY(std::all_of(share.begin(), share.end(), [](uchar s) { return s == 0; }));
