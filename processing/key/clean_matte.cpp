@@ -202,10 +202,12 @@ constexpr uchar COLOUR_CLASS = 3;
 // as bright as the key (marked only where colour is stored coarsely).
 constexpr uchar IN_HOLE = 4;
 constexpr uchar KEY_BRIGHT = 8;
-// In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, and a
-// soft pixel looked at already.
+// In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, a soft
+// pixel looked at already, and one of a soft region that is the paint's
+// colour bled into the key (bled_key), which has no rim.
 constexpr uchar EDGE_OF_SOFT = 1;
 constexpr uchar SOFT_SEEN = 2;
+constexpr uchar BLED_SOFT = 4;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -1545,11 +1547,24 @@ private:
         return false;
     }
 
+    // Whether the soft region `members` is, where colour is stored coarsely,
+    // the paint's colour bled into the key: half its pixels or more as bright
+    // as the key, which a shadow darkens and a glow lightens.
+    bool bled_key(const std::vector<int>& members) const {
+        if (!options_.coarse_colour)
+            return false;
+        size_t bright = 0;
+        for (const int j : members)
+            bright += (colour_[size_t(j)] & KEY_BRIGHT) != 0;
+        return 2 * bright >= members.size();
+    }
+
     // Marks with EDGE_OF_SOFT the edge pixels joined, through edge pixels, to
     // a soft region larger than a faint island: the rim of a glow or a
     // shadow, whose rays and wisps may step from the background as sharply as
     // paint does, but which fade as a whole. The soft specks that noise
-    // leaves along a drawing's rim join nothing.
+    // leaves along a drawing's rim join nothing, nor does the key that JPEG
+    // bled the paint's colour into: the paint beside it has an edge.
     void find_soft_rims() {
         soft_rim_.assign(n_, 0);
         const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
@@ -1575,11 +1590,15 @@ private:
                     return true;
                 },
                 take_edge);
-            if (buffers_.members.size() <= largest) {
+            const bool bled = bled_key(buffers_.members);
+            if (buffers_.members.size() <= largest || bled) {
                 for (size_t r = first; r < rim.size(); ++r)
                     soft_rim_[size_t(rim[r])] = 0;
                 rim.resize(first);
             }
+            if (bled)
+                for (const int j : buffers_.members)
+                    soft_rim_[size_t(j)] = BLED_SOFT;
         }
         while (!rim.empty()) {
             const int i = rim.back();
@@ -1637,7 +1656,7 @@ private:
                 const size_t j = size_t(yy) * w_ + xx;
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
-                beside_soft = beside_soft || state_[j] == SOFT;
+                beside_soft = beside_soft || (state_[j] == SOFT && soft_rim_[j] != BLED_SOFT);
                 beside_background = beside_background || state_[j] == BACKGROUND;
                 if (state_[j] != BACKGROUND) {
                     highest = std::max(highest, o);

@@ -91,6 +91,8 @@ private slots:
     void clears_the_key_jpeg_bled_into_gaps();
     void jpeg_edges_are_as_sharp_as_drawn_data();
     void jpeg_edges_are_as_sharp_as_drawn();
+    void thin_jpeg_paint_keeps_its_alpha_data();
+    void thin_jpeg_paint_keeps_its_alpha();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
 };
@@ -1191,6 +1193,67 @@ void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
              qPrintable(QStringLiteral("%1 against %2").arg(error).arg(error_told_nothing)));
     QVERIFY2(green <= green_told_nothing,
              qPrintable(QStringLiteral("%1 against %2").arg(green).arg(green_told_nothing)));
+}
+
+// Leaflets of paint that holds key, a few pixels thin with gaps of the key
+// between them, saved as JPEG: the key beside them, into which their colour
+// bled, is no shadow or glow whose rim fades, so the leaflets keep the alpha
+// they were drawn with, and their colour the paint's.
+void CleanMatteTest::thin_jpeg_paint_keeps_its_alpha_data() {
+    QTest::addColumn<int>("thickness");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("jpeg");
+    for (const int jpeg : {85, 90})
+        for (const int thickness : {3, 4})
+            for (const int gap : {3, 4})
+                QTest::addRow("%d px, gaps of %d, JPEG %d", thickness, gap, jpeg)
+                    << thickness << gap << jpeg;
+}
+
+void CleanMatteTest::thin_jpeg_paint_keeps_its_alpha() {
+    QFETCH(int, thickness);
+    QFETCH(int, gap);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    const RgbTriple key{30, 220, 60};
+    const RgbTriple paint{84, 152, 60};
+    // A stem down the middle, leaflets off both sides every thickness + gap
+    // rows.
+    const auto leaflet = [&](int x, int y) {
+        return y >= 20 && y < 140 && x >= 30 && x < 130 && (y - 20) % (thickness + gap) < thickness;
+    };
+    const auto stem = [](int x, int y) { return y >= 15 && y < 145 && x >= 78 && x < 82; };
+    const QImage sheet = jpeg_round_trip(compose(
+                                             SIZE, SIZE, flat(key),
+                                             [&](int x, int y) {
+                                                 const bool on = leaflet(x, y) || stem(x, y);
+                                                 return ArtPixel{paint, on ? 1.0 : 0.0};
+                                             },
+                                             2),
+                                         jpeg);
+    MatteOptions coarse;
+    coarse.coarse_colour = true;
+    QImage cell = sheet;
+    clean_key(cell, key, nullptr, coarse);
+
+    // The leaflets' pixels away from their tips and the stem.
+    double alpha = 0;
+    int pixels = 0, pink = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 36; x < 124; ++x) {
+            if (!leaflet(x, y) || std::abs(x - 80) < 8)
+                continue;
+            const uchar* p = pixel_at(cell, x, y);
+            alpha += p[3] / 255.0;
+            ++pixels;
+            // Key taken away beyond the paint's own colour turns it pink.
+            pink += p[3] >= 32 && p[1] < p[0];
+        }
+    }
+    QVERIFY(pixels > 1000);
+    alpha /= pixels;
+    QVERIFY2(alpha >= 0.9, qPrintable(QString::number(alpha)));
+    QVERIFY2(pink <= pixels / 20, qPrintable(QString::number(pink)));
 }
 
 QTEST_APPLESS_MAIN(CleanMatteTest)
