@@ -129,6 +129,9 @@ constexpr float MIN_RISE = 0.02f;
 // colour) to the key is measured by opacity instead.
 constexpr float PLATEAU = 0.1f;
 constexpr float MIN_ART_DISTANCE = 40.0f;
+// A thin stroke is taken for neutral art only where its own colour holds
+// no more than a tenth of the key (its opacity against the key).
+constexpr float NEUTRAL_MIN_OPACITY = 0.9f;
 // Below this alpha an edge pixel's unmixed colour leans, more the fainter it
 // is, towards the colour of the art next to it.
 constexpr float COLOUR_TRUST = 0.5f;
@@ -1720,10 +1723,15 @@ private:
         }
         colour.index = y * w_ + x;
         // Neutral art (grey, white, black) is measured exactly by opacity on a
-        // coloured key, also where a shadow lies between it and the key.
+        // coloured key, also where a shadow lies between it and the key. A
+        // stroke too thin to have art inside it whose own colour holds key
+        // (moss green on a dull green) is paint that opacity would read as
+        // that much fainter: glass and shadows are seldom drawn so thin.
         const bool neutral =
             std::max({art[0], art[1], art[2]}) - std::min({art[0], art[1], art[2]}) <=
-            float(SOFT_MAX_SATURATION);
+                float(SOFT_MAX_SATURATION) &&
+            (!own_art || 1.0f - axis_.excess(art[0], art[1], art[2]) / std::max(k[3], 1.0f) >=
+                             NEUTRAL_MIN_OPACITY);
         if (neutral && axis_.chromatic())
             return sharpened_edge(ramp(own, 1.0f, t_), soft_rim, colour);
         // C - K = a (F - K) + b (black - K): the art, a dark outline or

@@ -91,6 +91,8 @@ private slots:
     void clears_the_key_jpeg_bled_into_gaps();
     void jpeg_edges_are_as_sharp_as_drawn_data();
     void jpeg_edges_are_as_sharp_as_drawn();
+    void thin_dark_green_strokes_are_paint_data();
+    void thin_dark_green_strokes_are_paint();
     void thin_jpeg_paint_keeps_its_alpha_data();
     void thin_jpeg_paint_keeps_its_alpha();
     void tells_when_the_inside_was_cleared_data();
@@ -1193,6 +1195,49 @@ void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn() {
              qPrintable(QStringLiteral("%1 against %2").arg(error).arg(error_told_nothing)));
     QVERIFY2(green <= green_told_nothing,
              qPrintable(QStringLiteral("%1 against %2").arg(green).arg(green_told_nothing)));
+}
+
+// Strokes of dark, greyish green a few pixels thin on a dull green: paint
+// that holds key, not a grey layer over it, so they stay opaque in their own
+// colour rather than turning translucent and pink.
+void CleanMatteTest::thin_dark_green_strokes_are_paint_data() {
+    QTest::addColumn<RgbTriple>("key");
+    QTest::addColumn<RgbTriple>("paint");
+    QTest::addColumn<int>("thickness");
+    for (const int thickness : {2, 3}) {
+        QTest::addRow("moss on a dull green, %d px", thickness)
+            << GENERATOR_GREEN << RgbTriple{60, 110, 40} << thickness;
+        QTest::addRow("sage on a light green, %d px", thickness)
+            << RgbTriple{30, 220, 60} << RgbTriple{70, 100, 70} << thickness;
+    }
+}
+
+void CleanMatteTest::thin_dark_green_strokes_are_paint() {
+    QFETCH(RgbTriple, key);
+    QFETCH(RgbTriple, paint);
+    QFETCH(int, thickness);
+    constexpr int SIZE = 120;
+    // Strokes across the cell every thickness + 4 rows, joined by a bar.
+    const auto stroke = [&](int x, int y) {
+        return y >= 20 && y < 100 && x >= 20 && x < 100 &&
+               ((y - 20) % (thickness + 4) < thickness || (x >= 58 && x < 62));
+    };
+    QImage cell = compose(
+        SIZE, SIZE, flat(key),
+        [&](int x, int y) {
+            return ArtPixel{paint, stroke(x, y) ? 1.0 : 0.0};
+        },
+        2);
+    clean_key(cell, key);
+
+    const QByteArray kept = first_failure(
+        cell,
+        [&](int x, int y) { return stroke(x, y) && x >= 24 && x < 96 && std::abs(x - 60) > 6; },
+        [&](const uchar* p) {
+            return p[3] >= 230 && std::abs(p[0] - paint.r) <= 12 &&
+                   std::abs(p[1] - paint.g) <= 12 && std::abs(p[2] - paint.b) <= 12;
+        });
+    QVERIFY2(kept.isEmpty(), kept.constData());
 }
 
 // Leaflets of paint that holds key, a few pixels thin with gaps of the key
