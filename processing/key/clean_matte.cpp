@@ -507,6 +507,15 @@ private:
     }
 
     // Opacity against the key field, and each pixel's ColourClass.
+    // The opacity of row `y` in the field, given the field's 1 / excess along
+    // it (`inverse`); `excess` is scratch of a float a pixel.
+    void opacity_row(int y, const float* inverse, float* excess) {
+        axis_.excess_row(img_.constScanLine(y), w_, excess);
+        qint16* out = opacity_.data() + size_t(y) * w_;
+        for (int x = 0; x < w_; ++x)
+            out[x] = to_fixed(1.0f - excess[x] * inverse[x]);
+    }
+
     void measure_opacity_in_field() {
         std::vector<float> inverse(static_cast<size_t>(w_));
         std::vector<float> key(static_cast<size_t>(w_) * 3);
@@ -519,14 +528,11 @@ private:
             field_->inverse_excess_row(y, inverse.data());
             field_->colour_row(y, key.data());
             const uchar* p = img_.constScanLine(y);
-            qint16* out = opacity_.data() + size_t(y) * w_;
             uchar* cls = colour_.data() + size_t(y) * w_;
             const float* kr = key.data();
             const float* kg = kr + w_;
             const float* kb = kg + w_;
-            axis_.excess_row(p, w_, excess.data());
-            for (int x = 0; x < w_; ++x)
-                out[x] = to_fixed(1.0f - excess[size_t(x)] * inverse[size_t(x)]);
+            opacity_row(y, inverse.data(), excess.data());
             for (int x = 0; x < w_; ++x, p += 4) {
                 const float far =
                     std::max(std::max(std::abs(float(p[0]) - kr[x]), std::abs(float(p[1]) - kg[x])),
@@ -1814,7 +1820,8 @@ private:
 
     // Where colour was stored coarsely, the pixels kept take the colour detail
     // that their brightness tells back (restore_colour_detail), and their
-    // opacity from it, before their alpha and colour are worked out. Which
+    // opacity from it (the background's, unchanged, measures the same),
+    // before their alpha and colour are worked out. Which
     // pixels are background, soft or drawing was told from the colour as
     // decoded, whose errors the tests for those allow for.
     void restore_colour() {
@@ -1827,12 +1834,7 @@ private:
         std::vector<float> inverse(static_cast<size_t>(w_)), excess(static_cast<size_t>(w_));
         for (int y = 0; y < h_; ++y) {
             field_->inverse_excess_row(y, inverse.data());
-            axis_.excess_row(img_.constScanLine(y), w_, excess.data());
-            for (int x = 0; x < w_; ++x) {
-                const size_t i = size_t(y) * w_ + x;
-                if (state_[i] != BACKGROUND)
-                    opacity_[i] = to_fixed(1.0f - excess[size_t(x)] * inverse[size_t(x)]);
-            }
+            opacity_row(y, inverse.data(), excess.data());
         }
     }
 
