@@ -14,10 +14,11 @@
 #include <functional>
 #include <utility>
 
-// The keys sheets come on: pure green, and the dull green image generators
-// paint.
+// The keys sheets come on: pure green, the dull green image generators
+// paint, and a lighter one.
 constexpr RgbTriple PURE_GREEN{0, 255, 0};
 constexpr RgbTriple GENERATOR_GREEN{8, 162, 24};
+constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
 
 // A straight-alpha layer: the art's colour and alpha (0..1) at each pixel.
 struct ArtPixel {
@@ -70,6 +71,11 @@ inline QImage jpeg_round_trip(const QImage& img, int quality) {
     buffer.open(QIODevice::WriteOnly);
     img.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality);
     return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGBA8888);
+}
+
+// How far the middle of pixel (x, y) lies from the middle of `img`.
+inline double centre_distance(const QImage& img, int x, int y) {
+    return std::hypot(x + 0.5 - img.width() / 2.0, y + 0.5 - img.height() / 2.0);
 }
 
 // A disc of `colour` centred in the cell, with a one-pixel anti-aliased rim

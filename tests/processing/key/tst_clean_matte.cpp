@@ -34,10 +34,6 @@ QByteArray first_failure(const QImage& img, Where where, Check check) {
     return {};
 }
 
-double centre_distance(const QImage& img, int x, int y) {
-    return std::hypot(x + 0.5 - img.width() / 2.0, y + 0.5 - img.height() / 2.0);
-}
-
 // `sheet` keyed told that its file stored colour coarsely, and told nothing.
 std::pair<QImage, QImage> keyed_both_ways(const QImage& sheet, RgbTriple key) {
     MatteOptions coarse;
@@ -1154,8 +1150,7 @@ void CleanMatteTest::jpeg_edges_are_as_sharp_as_drawn_data() {
     QTest::addColumn<RgbTriple>("paint");
     QTest::addColumn<double>("at_most"); // of the error not knowing
     QTest::newRow("lime on a dull green") << GENERATOR_GREEN << RgbTriple{140, 220, 20} << 0.4;
-    QTest::newRow("olive on a light green")
-        << RgbTriple{30, 220, 60} << RgbTriple{84, 152, 60} << 0.65;
+    QTest::newRow("olive on a light green") << LIGHT_GREEN << RgbTriple{84, 152, 60} << 0.65;
     QTest::newRow("red on pure green") << PURE_GREEN << RgbTriple{220, 30, 40} << 0.4;
 }
 
@@ -1208,7 +1203,7 @@ void CleanMatteTest::thin_dark_green_strokes_are_paint_data() {
         QTest::addRow("moss on a dull green, %d px", thickness)
             << GENERATOR_GREEN << RgbTriple{60, 110, 40} << thickness;
         QTest::addRow("sage on a light green, %d px", thickness)
-            << RgbTriple{30, 220, 60} << RgbTriple{70, 100, 70} << thickness;
+            << LIGHT_GREEN << RgbTriple{70, 100, 70} << thickness;
     }
 }
 

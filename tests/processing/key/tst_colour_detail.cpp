@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr RgbTriple LIGHT_GREEN{30, 220, 60};
-
 // Every pixel of a picture of `size`, or those whose index `wanted` takes.
 std::vector<uchar> pixels(QSize size, const std::function<bool(int)>& wanted = {}) {
     std::vector<uchar> out(size_t(size.width()) * size_t(size.height()));
@@ -100,7 +98,7 @@ void ColourDetailTest::gives_back_the_colour_of_edges() {
     double flat_change = 0;
     for (int y = 0; y < SIZE; ++y) {
         for (int x = 0; x < SIZE; ++x) {
-            const double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0);
+            const double d = centre_distance(drawn, x, y);
             const uchar* truth = pixel_at(drawn, x, y);
             if (std::abs(d - RADIUS) <= 2) {
                 error += colour_error(pixel_at(restored, x, y), truth);
