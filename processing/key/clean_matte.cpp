@@ -7,6 +7,7 @@
 #include "processing/key/key_field.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -68,6 +69,9 @@ constexpr float SHADOW_LEVEL = 48.0f;
 // is this much more opaque than its opacity is paint (no_layer_explains).
 constexpr double LAYER_GAP = 0.3;
 constexpr float GLASS_LEVEL = 150.0f;
+// The paint beside a soft region is the mean of the drawing's pixels within
+// BLUR_REACH of the region's rim.
+constexpr int BLUR_REACH = 6;
 // Glass lets most of the key through; a highlight on paint, as light, does
 // not.
 constexpr float GLASS_OPACITY = 0.6f;
@@ -206,11 +210,13 @@ constexpr uchar COLOUR_CLASS = 3;
 constexpr uchar IN_HOLE = 4;
 constexpr uchar KEY_BRIGHT = 8;
 // In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, a soft
-// pixel looked at already, and one of a soft region that is the paint's
-// colour bled into the key (bled_key), which has no rim.
+// pixel looked at already, one of a soft region that is the paint's colour
+// bled into the key (bled_key), and one of a soft region that is the paint
+// beside it blurred into the key (blurred_paint). The last two have no rim.
 constexpr uchar EDGE_OF_SOFT = 1;
 constexpr uchar SOFT_SEEN = 2;
 constexpr uchar BLED_SOFT = 4;
+constexpr uchar BLURRED_SOFT = 8;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -248,6 +254,10 @@ float least_layer_alpha(const uchar* p, const float* k, float slack, float min_r
             least = std::max(least, beyond / std::max(room, 1.0f));
     }
     return least;
+}
+
+double dot(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // Rounds half away from zero without a call into the maths library, which
@@ -405,6 +415,13 @@ void fill_runs(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<
         }
     }
 }
+
+// A pixel of a soft region that is paint blurred into the key, and which of
+// the regions' paints it holds.
+struct BlurredPixel {
+    int index;
+    int paint;
+};
 
 // The colour of the art next to an edge pixel, by the pixel's index; -1 when
 // none was found.
@@ -1568,6 +1585,91 @@ private:
         return 2 * bright >= members.size();
     }
 
+    // The colour of the paint beside a soft region whose rim (the edge pixels
+    // it touches) is rim[first...]: the mean of the drawing's pixels within
+    // BLUR_REACH of the rim or, where a stroke too thin to have any lies
+    // there, of the most opaque edge pixels, as edge_alpha takes them. False
+    // when there is neither.
+    bool paint_beside(const std::vector<int>& rim, size_t first, double paint[3]) const {
+        const auto around_rim = [&](auto visit) {
+            for (size_t r = first; r < rim.size(); ++r) {
+                int x, y;
+                coordinates_.of(rim[r], x, y);
+                for (int yy = std::max(0, y - BLUR_REACH); yy <= std::min(h_ - 1, y + BLUR_REACH);
+                     ++yy) {
+                    for (int xx = std::max(0, x - BLUR_REACH);
+                         xx <= std::min(w_ - 1, x + BLUR_REACH); ++xx)
+                        visit(size_t(yy) * w_ + xx);
+                }
+            }
+        };
+        float highest_edge = -1.0f;
+        bool art = false;
+        around_rim([&](size_t j) {
+            art = art || state_[j] == ART;
+            if (state_[j] == EDGE)
+                highest_edge = std::max(highest_edge, opacity(j));
+        });
+        if (!art && highest_edge < 0.0f)
+            return false;
+        size_t n = 0;
+        paint[0] = paint[1] = paint[2] = 0.0;
+        around_rim([&](size_t j) {
+            if (art ? state_[j] != ART : state_[j] != EDGE || opacity(j) < highest_edge - PLATEAU)
+                return;
+            const uchar* q = pixel(j);
+            for (int c = 0; c < 3; ++c)
+                paint[c] += q[c];
+            ++n;
+        });
+        for (int c = 0; c < 3; ++c)
+            paint[c] /= double(n);
+        return true;
+    }
+
+    // Whether the soft region `members`, whose rim is rim[first...], is the
+    // paint beside it mixed into the key: fine detail (a fern's teeth, hair)
+    // or a fade of the paint itself, which a soft region grows into as into a
+    // shadow. Its mean colour lies between the key and that paint, and less
+    // than half as far from the line joining them as from the grey layers
+    // over the key (a thin stroke's pixels tell its paint only roughly), and
+    // it is darker than the key: a shadow is grey (or the key darkened), a
+    // glow of the paint's own colour adds light. If so, `paint` holds it.
+    bool blurred_paint(const std::vector<int>& members, const std::vector<int>& rim, size_t first,
+                       double paint[3]) const {
+        const LayerSums sums = layer_sums(members);
+        if (sums.n == 0)
+            return false;
+        const double count = double(sums.n);
+        const double noise = GREY_BASE + GREY_NOISE * field_->colour_noise() / std::sqrt(count);
+        double key[3], mean[3], towards[3];
+        for (int c = 0; c < 3; ++c) {
+            key[c] = sums.key[c] / count;
+            mean[c] = sums.colour[c] / count - key[c];
+        }
+        const float difference[3] = {float(mean[0]), float(mean[1]), float(mean[2])};
+        if (luma(difference) >= -noise || !paint_beside(rim, first, paint))
+            return false;
+        for (int c = 0; c < 3; ++c)
+            towards[c] = paint[c] - key[c];
+        const double length2 = dot(towards, towards);
+        if (length2 < double(MIN_ART_DISTANCE) * MIN_ART_DISTANCE)
+            return false;
+        const double share = dot(mean, towards) / length2;
+        double off_line[3];
+        for (int c = 0; c < 3; ++c)
+            off_line[c] = mean[c] - share * towards[c];
+        // Grey layers over the key, k + s (g - k), span the plane of grey and
+        // the key; how far the mean lies off it.
+        const double normal[3] = {key[2] - key[1], key[0] - key[2], key[1] - key[0]};
+        const double normal_length = std::sqrt(dot(normal, normal));
+        if (normal_length < 1.0)
+            return false;
+        const double off_grey = std::abs(dot(mean, normal)) / normal_length;
+        const double off = std::sqrt(dot(off_line, off_line));
+        return share > 0.0 && share < 1.0 && off_grey > noise && 2.0 * off < off_grey;
+    }
+
     // Marks with EDGE_OF_SOFT the edge pixels joined, through edge pixels, to
     // a soft region larger than a faint island: the rim of a glow or a
     // shadow, whose rays and wisps may step from the background as sharply as
@@ -1576,6 +1678,8 @@ private:
     // bled the paint's colour into: the paint beside it has an edge.
     void find_soft_rims() {
         soft_rim_.assign(n_, 0);
+        blurred_.clear();
+        blurred_paints_.clear();
         const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
         std::vector<int>& rim = buffers_.frontier;
         rim.clear();
@@ -1599,8 +1703,12 @@ private:
                     return true;
                 },
                 take_edge);
+            const bool large = buffers_.members.size() > largest;
             const bool bled = bled_key(buffers_.members);
-            if (buffers_.members.size() <= largest || bled) {
+            double paint[3];
+            const bool blurred =
+                !bled && large && blurred_paint(buffers_.members, rim, first, paint);
+            if (!large || bled || blurred) {
                 for (size_t r = first; r < rim.size(); ++r)
                     soft_rim_[size_t(rim[r])] = 0;
                 rim.resize(first);
@@ -1608,7 +1716,17 @@ private:
             if (bled)
                 for (const int j : buffers_.members)
                     soft_rim_[size_t(j)] = BLED_SOFT;
+            if (blurred) {
+                blurred_paints_.push_back({float(paint[0]), float(paint[1]), float(paint[2])});
+                for (const int j : buffers_.members) {
+                    soft_rim_[size_t(j)] = BLURRED_SOFT;
+                    blurred_.push_back({j, int(blurred_paints_.size()) - 1});
+                }
+            }
         }
+        // compute_alpha takes them in index order.
+        std::sort(blurred_.begin(), blurred_.end(),
+                  [](const BlurredPixel& a, const BlurredPixel& b) { return a.index < b.index; });
         while (!rim.empty()) {
             const int i = rim.back();
             rim.pop_back();
@@ -1665,7 +1783,8 @@ private:
                 const size_t j = size_t(yy) * w_ + xx;
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
-                beside_soft = beside_soft || (state_[j] == SOFT && soft_rim_[j] != BLED_SOFT);
+                beside_soft = beside_soft || (state_[j] == SOFT && soft_rim_[j] != BLED_SOFT &&
+                                              soft_rim_[j] != BLURRED_SOFT);
                 beside_background = beside_background || state_[j] == BACKGROUND;
                 if (state_[j] != BACKGROUND) {
                     highest = std::max(highest, o);
@@ -1794,6 +1913,34 @@ private:
         return std::clamp(0.5f + steepening * (share - 0.5f), 0.0f, 1.0f);
     }
 
+    // The paint of the region of paint blurred into the key that pixel `i`
+    // lies in, if any, for pixels asked in index order from `next` on.
+    const std::array<float, 3>* blurred_paint_of(int i, size_t& next) const {
+        while (next < blurred_.size() && blurred_[next].index < i)
+            ++next;
+        if (next == blurred_.size() || blurred_[next].index != i)
+            return nullptr;
+        return &blurred_paints_[size_t(blurred_[next].paint)];
+    }
+
+    // A pixel of paint blurred into the key (blurred_paint): the share of the
+    // way from the key to the paint that its colour goes, which is also the
+    // colour it is unmixed towards.
+    float blurred_alpha(int x, int y, const std::array<float, 3>& paint, EdgeColour& colour) const {
+        float k[4];
+        field_->at(x, y, k);
+        const uchar* p = pixel(size_t(y) * w_ + x);
+        float along = 0.0f, length2 = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float u = paint[size_t(c)] - k[c];
+            along += u * (float(p[c]) - k[c]);
+            length2 += u * u;
+            colour.rgb[c] = paint[size_t(c)];
+        }
+        colour.index = y * w_ + x;
+        return ramp(std::clamp(along / std::max(length2, 1.0f), 0.0f, 1.0f), 1.0f, t_);
+    }
+
     // A soft pixel's alpha. Shadows, smoke, grey glass and white glows are
     // neutral, and opacity measures them exactly. A coloured glow (warm light,
     // blue rings) is not: its colour C lies on the line from the key K
@@ -1846,6 +1993,7 @@ private:
         alpha_.assign(n_, 255);
         edge_colours_.clear();
         strokes_.clear();
+        size_t next_blurred = 0;
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -1855,7 +2003,13 @@ private:
                     a = 0.0f;
                     break;
                 case SOFT:
-                    a = soft_alpha(x, y);
+                    if (const auto* paint = blurred_paint_of(int(i), next_blurred)) {
+                        EdgeColour colour;
+                        a = blurred_alpha(x, y, *paint, colour);
+                        edge_colours_.push_back(colour);
+                    } else {
+                        a = soft_alpha(x, y);
+                    }
                     break;
                 case EDGE: {
                     EdgeColour colour;
@@ -2079,6 +2233,10 @@ private:
     std::vector<uchar>& restored_share_;
     std::vector<EdgeColour> edge_colours_;
     std::vector<StrokePixel> strokes_;
+    // The soft regions that are paint blurred into the key: their pixels in
+    // index order, and each region's paint.
+    std::vector<BlurredPixel> blurred_;
+    std::vector<std::array<float, 3>> blurred_paints_;
     const uchar* bits_;
     const int band_width_;
 };

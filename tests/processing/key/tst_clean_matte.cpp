@@ -91,6 +91,8 @@ private slots:
     void thin_dark_green_strokes_are_paint();
     void thin_jpeg_paint_keeps_its_alpha_data();
     void thin_jpeg_paint_keeps_its_alpha();
+    void paint_faded_into_the_key_keeps_its_colour_data();
+    void paint_faded_into_the_key_keeps_its_colour();
     void tells_when_the_inside_was_cleared_data();
     void tells_when_the_inside_was_cleared();
 };
@@ -1294,6 +1296,74 @@ void CleanMatteTest::thin_jpeg_paint_keeps_its_alpha() {
     alpha /= pixels;
     QVERIFY2(alpha >= 0.9, qPrintable(QString::number(alpha)));
     QVERIFY2(pink <= pixels / 20, qPrintable(QString::number(pink)));
+}
+
+// A thin stem of paint that holds key, and beside it the same paint fading
+// into the key (an airbrushed edge, or fine teeth that scaling blurred). The
+// fade is no shadow: it lies on the way from the key to the paint and is
+// darker than the key, so it keeps the paint's colour at the alpha it was
+// drawn with, and the stem beside it stays opaque.
+void CleanMatteTest::paint_faded_into_the_key_keeps_its_colour_data() {
+    QTest::addColumn<int>("fade");
+    QTest::addColumn<int>("jpeg");
+    for (const int fade : {12, 20}) {
+        for (const int jpeg : {0, 85, 90}) {
+            if (jpeg)
+                QTest::addRow("fade of %d px, JPEG %d", fade, jpeg) << fade << jpeg;
+            else
+                QTest::addRow("fade of %d px, PNG", fade) << fade << jpeg;
+        }
+    }
+}
+
+void CleanMatteTest::paint_faded_into_the_key_keeps_its_colour() {
+    QFETCH(int, fade);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    constexpr int STEM = 80;
+    const RgbTriple paint{84, 152, 60};
+    const auto drawn = [&](int x, int y) {
+        if (y < 15 || y >= 145)
+            return 0.0;
+        if (x >= STEM && x < STEM + 3)
+            return 1.0;
+        if (y >= 30 && y < 130 && x < STEM && x >= STEM - fade)
+            return double(x - (STEM - fade) + 1) / (fade + 1);
+        return 0.0;
+    };
+    const QImage composed = compose(
+        SIZE, SIZE, flat(LIGHT_GREEN),
+        [&](int x, int y) {
+            return ArtPixel{paint, drawn(x, y)};
+        },
+        2);
+    MatteOptions options;
+    options.coarse_colour = jpeg != 0;
+    QImage cell = jpeg ? jpeg_round_trip(composed, jpeg) : composed;
+    clean_key(cell, LIGHT_GREEN, nullptr, options);
+
+    double stem_alpha = 0, fade_error = 0;
+    int stem = 0, faded = 0, pink = 0, off_colour = 0;
+    for (int y = 35; y < 125; ++y) {
+        for (int x = STEM - fade; x < STEM + 3; ++x) {
+            const uchar* p = pixel_at(cell, x, y);
+            pink += p[3] >= 32 && p[1] < p[0];
+            if (x >= STEM) {
+                stem_alpha += p[3] / 255.0;
+                ++stem;
+                continue;
+            }
+            fade_error += std::abs(p[3] / 255.0 - drawn(x, y));
+            ++faded;
+            off_colour += p[3] >= 64 && channel_distance(p, paint) > 16;
+        }
+    }
+    stem_alpha /= stem;
+    fade_error /= faded;
+    QVERIFY2(stem_alpha >= (jpeg ? 0.9 : 0.98), qPrintable(QString::number(stem_alpha)));
+    QVERIFY2(fade_error <= 0.1, qPrintable(QString::number(fade_error)));
+    QCOMPARE(off_colour, 0);
+    QCOMPARE(pink, 0);
 }
 
 QTEST_APPLESS_MAIN(CleanMatteTest)
