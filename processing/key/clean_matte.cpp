@@ -1647,8 +1647,16 @@ private:
             key[c] = sums.key[c] / count;
             mean[c] = sums.colour[c] / count - key[c];
         }
+        // Grey layers over the key, k + s (g - k), span the plane of grey and
+        // the key; how far the mean lies off it. Shadows, and most regions,
+        // are told without looking for the paint.
+        const double normal[3] = {key[2] - key[1], key[0] - key[2], key[1] - key[0]};
+        const double normal_length = std::sqrt(dot(normal, normal));
         const float difference[3] = {float(mean[0]), float(mean[1]), float(mean[2])};
-        if (luma(difference) >= -noise || !paint_beside(rim, first, paint))
+        if (normal_length < 1.0 || luma(difference) >= -noise)
+            return false;
+        const double off_grey = std::abs(dot(mean, normal)) / normal_length;
+        if (off_grey <= noise || !paint_beside(rim, first, paint))
             return false;
         for (int c = 0; c < 3; ++c)
             towards[c] = paint[c] - key[c];
@@ -1659,15 +1667,7 @@ private:
         double off_line[3];
         for (int c = 0; c < 3; ++c)
             off_line[c] = mean[c] - share * towards[c];
-        // Grey layers over the key, k + s (g - k), span the plane of grey and
-        // the key; how far the mean lies off it.
-        const double normal[3] = {key[2] - key[1], key[0] - key[2], key[1] - key[0]};
-        const double normal_length = std::sqrt(dot(normal, normal));
-        if (normal_length < 1.0)
-            return false;
-        const double off_grey = std::abs(dot(mean, normal)) / normal_length;
-        const double off = std::sqrt(dot(off_line, off_line));
-        return share > 0.0 && share < 1.0 && off_grey > noise && 2.0 * off < off_grey;
+        return share > 0.0 && share < 1.0 && 2.0 * std::sqrt(dot(off_line, off_line)) < off_grey;
     }
 
     // Marks with EDGE_OF_SOFT the edge pixels joined, through edge pixels, to
