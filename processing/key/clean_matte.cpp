@@ -211,12 +211,15 @@ constexpr uchar IN_HOLE = 4;
 constexpr uchar KEY_BRIGHT = 8;
 // In MatteBuffers::soft_rim: an edge pixel of a soft region's rim, a soft
 // pixel looked at already, one of a soft region that is the paint's colour
-// bled into the key (bled_key), and one of a soft region that is the paint
-// beside it blurred into the key (blurred_paint). The last two have no rim.
+// bled into the key (bled_key), and, from BLURRED_SOFT on, one of a soft
+// region that is the paint beside it blurred into the key (blurred_paint),
+// by which of those regions' paints it holds: the value less BLURRED_SOFT.
+// The last two have no rim. A cell's regions past MOST_BLURRED stay soft.
 constexpr uchar EDGE_OF_SOFT = 1;
 constexpr uchar SOFT_SEEN = 2;
 constexpr uchar BLED_SOFT = 4;
-constexpr uchar BLURRED_SOFT = 8;
+constexpr uchar BLURRED_SOFT = 16;
+constexpr size_t MOST_BLURRED = 256 - BLURRED_SOFT;
 
 struct Thresholds {
     float bg = BG_BASE;
@@ -415,13 +418,6 @@ void fill_runs(std::vector<uchar>& state, int w, int h, uchar mark, std::vector<
         }
     }
 }
-
-// A pixel of a soft region that is paint blurred into the key, and which of
-// the regions' paints it holds.
-struct BlurredPixel {
-    int index;
-    int paint;
-};
 
 // The colour of the art next to an edge pixel, by the pixel's index; -1 when
 // none was found.
@@ -1678,7 +1674,6 @@ private:
     // bled the paint's colour into: the paint beside it has an edge.
     void find_soft_rims() {
         soft_rim_.assign(n_, 0);
-        blurred_.clear();
         blurred_paints_.clear();
         const size_t largest = std::max<size_t>(ISLAND_MIN_PIXELS, n_ / ISLAND_SHARE);
         std::vector<int>& rim = buffers_.frontier;
@@ -1706,8 +1701,8 @@ private:
             const bool large = buffers_.members.size() > largest;
             const bool bled = bled_key(buffers_.members);
             double paint[3];
-            const bool blurred =
-                !bled && large && blurred_paint(buffers_.members, rim, first, paint);
+            const bool blurred = !bled && large && blurred_paints_.size() < MOST_BLURRED &&
+                                 blurred_paint(buffers_.members, rim, first, paint);
             if (!large || bled || blurred) {
                 for (size_t r = first; r < rim.size(); ++r)
                     soft_rim_[size_t(rim[r])] = 0;
@@ -1717,16 +1712,12 @@ private:
                 for (const int j : buffers_.members)
                     soft_rim_[size_t(j)] = BLED_SOFT;
             if (blurred) {
+                const uchar mark = uchar(BLURRED_SOFT + blurred_paints_.size());
                 blurred_paints_.push_back({float(paint[0]), float(paint[1]), float(paint[2])});
-                for (const int j : buffers_.members) {
-                    soft_rim_[size_t(j)] = BLURRED_SOFT;
-                    blurred_.push_back({j, int(blurred_paints_.size()) - 1});
-                }
+                for (const int j : buffers_.members)
+                    soft_rim_[size_t(j)] = mark;
             }
         }
-        // compute_alpha takes them in index order.
-        std::sort(blurred_.begin(), blurred_.end(),
-                  [](const BlurredPixel& a, const BlurredPixel& b) { return a.index < b.index; });
         while (!rim.empty()) {
             const int i = rim.back();
             rim.pop_back();
@@ -1784,7 +1775,7 @@ private:
                 const float o = std::max(opacity(j), 0.0f);
                 lowest = std::min(lowest, state_[j] == BACKGROUND ? 0.0f : o);
                 beside_soft = beside_soft || (state_[j] == SOFT && soft_rim_[j] != BLED_SOFT &&
-                                              soft_rim_[j] != BLURRED_SOFT);
+                                              soft_rim_[j] < BLURRED_SOFT);
                 beside_background = beside_background || state_[j] == BACKGROUND;
                 if (state_[j] != BACKGROUND) {
                     highest = std::max(highest, o);
@@ -1913,16 +1904,6 @@ private:
         return std::clamp(0.5f + steepening * (share - 0.5f), 0.0f, 1.0f);
     }
 
-    // The paint of the region of paint blurred into the key that pixel `i`
-    // lies in, if any, for pixels asked in index order from `next` on.
-    const std::array<float, 3>* blurred_paint_of(int i, size_t& next) const {
-        while (next < blurred_.size() && blurred_[next].index < i)
-            ++next;
-        if (next == blurred_.size() || blurred_[next].index != i)
-            return nullptr;
-        return &blurred_paints_[size_t(blurred_[next].paint)];
-    }
-
     // A pixel of paint blurred into the key (blurred_paint): the share of the
     // way from the key to the paint that its colour goes, which is also the
     // colour it is unmixed towards.
@@ -1993,7 +1974,6 @@ private:
         alpha_.assign(n_, 255);
         edge_colours_.clear();
         strokes_.clear();
-        size_t next_blurred = 0;
         for (int y = 0; y < h_; ++y) {
             for (int x = 0; x < w_; ++x) {
                 const size_t i = size_t(y) * w_ + x;
@@ -2003,9 +1983,10 @@ private:
                     a = 0.0f;
                     break;
                 case SOFT:
-                    if (const auto* paint = blurred_paint_of(int(i), next_blurred)) {
+                    if (soft_rim_[i] >= BLURRED_SOFT) {
                         EdgeColour colour;
-                        a = blurred_alpha(x, y, *paint, colour);
+                        a = blurred_alpha(x, y, blurred_paints_[soft_rim_[i] - BLURRED_SOFT],
+                                          colour);
                         edge_colours_.push_back(colour);
                     } else {
                         a = soft_alpha(x, y);
@@ -2233,9 +2214,7 @@ private:
     std::vector<uchar>& restored_share_;
     std::vector<EdgeColour> edge_colours_;
     std::vector<StrokePixel> strokes_;
-    // The soft regions that are paint blurred into the key: their pixels in
-    // index order, and each region's paint.
-    std::vector<BlurredPixel> blurred_;
+    // The paint of each soft region that is paint blurred into the key.
     std::vector<std::array<float, 3>> blurred_paints_;
     const uchar* bits_;
     const int band_width_;
