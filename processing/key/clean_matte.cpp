@@ -1671,7 +1671,8 @@ private:
     // shadow, whose rays and wisps may step from the background as sharply as
     // paint does, but which fade as a whole. The soft specks that noise
     // leaves along a drawing's rim join nothing, nor does the key that JPEG
-    // bled the paint's colour into: the paint beside it has an edge.
+    // bled the paint's colour into, nor paint blurred into the key: the paint
+    // beside them has an edge. Soft pixels are marked with what they are.
     void find_soft_rims() {
         soft_rim_.assign(n_, 0);
         blurred_paints_.clear();
@@ -2207,8 +2208,8 @@ private:
     std::vector<uchar>& colour_;
     std::vector<qint16>& opacity_;
     std::vector<uchar>& alpha_;
-    // EDGE_OF_SOFT for the edge pixels of a soft region's rim (see
-    // find_soft_rims).
+    // EDGE_OF_SOFT for the edge pixels of a soft region's rim, and what each
+    // soft pixel is (see find_soft_rims).
     std::vector<uchar>& soft_rim_;
     // How much of each pixel's colour detail restore_colour gave back.
     std::vector<uchar>& restored_share_;
