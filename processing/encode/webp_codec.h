@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// How hard a lossless WebP is compressed: Fast takes a quarter of Small's
-// time for files about twice the size.
+// How hard a lossless WebP is compressed: Fast takes 60% of Small's time for
+// files about 1.6 times the size.
 enum class LosslessEffort { Small, Fast };
 
 // How a WebP is encoded: lossless, or lossy at a colour quality and an alpha
