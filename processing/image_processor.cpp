@@ -55,6 +55,10 @@ struct MadeStamp {
 constexpr qint64 CELL_BYTES_PER_PIXEL = 4;
 constexpr qint64 CLEAN_CELL_BYTES_PER_PIXEL = 16;
 constexpr int MAX_CELL_THREADS = 4;
+// A WebP store's encoding is several times a PNG store's: on the art sheets
+// cut 3x3 and 4x4, a WhatsApp package alone takes a quarter less time with
+// twelve cells at once than with four, and a LINE package a fifth more.
+constexpr int WEBP_STORE_WORK = 3;
 // Clean edges' matte costs several times a cell's cutting and fitting, so
 // that more cells at once pay where the memory budget holds them: at 2048 x
 // 2048 cut 4x4, six instead of four take its whole run from 1.7 times the
@@ -100,12 +104,12 @@ int clean_shrink_factor(QSize cell, FitMode fit, int stamp_w, int stamp_h) {
 }
 
 // How many cells are made at once: one per core, up to four (eight with clean
-// edges) for each store the run makes stickers for (each store's fitting and
-// encoding is a cell's work again, WebP's several times LINE's), and no more
+// edges) for each part of `work`, the stores' fitting and encoding as counted
+// by store_work (each store's is a cell's work again), and no more
 // than fit in half the decoded sheet's size and CELL_ALLOWANCE_BYTES, so that
 // a run stays within 1.5 times the decoded sheet (plus a fixed amount) however
 // many cores there are.
-int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int stores) {
+int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int work) {
     const qint64 sheet_bytes = qint64(sheet.width()) * sheet.height() * 4;
     const qint64 per_cell = qint64(cell.width()) * cell.height() *
                             (clean ? CLEAN_CELL_BYTES_PER_PIXEL : CELL_BYTES_PER_PIXEL);
@@ -113,8 +117,8 @@ int cell_threads(const QImage& sheet, QSize cell, int cells, bool clean, int sto
     const qint64 by_memory = std::max<qint64>(1, (sheet_bytes / 2 + CELL_ALLOWANCE_BYTES) /
                                                      std::max<qint64>(per_cell, 1));
     const int most = clean ? MAX_CLEAN_CELL_THREADS : MAX_CELL_THREADS;
-    return int(std::min<qint64>({qint64(cores), qint64(most) * std::max(stores, 1), by_memory,
-                                 qint64(std::max(cells, 1))}));
+    return int(std::min<qint64>(
+        {qint64(cores), qint64(most) * std::max(work, 1), by_memory, qint64(std::max(cells, 1))}));
 }
 
 // The drawing's part (drawing_bounds) of the RGBA8888 `img` in place,
@@ -303,6 +307,14 @@ QList<StoreTarget> store_targets(const StampJob& job) {
         targets.append({store, store_package_folder(job.package_folder, job.stores.size(), *store),
                         sticker_format(*store, job.format)});
     return targets;
+}
+
+// The stores' fitting and encoding of a cell, in parts of a PNG store's.
+int store_work(const QList<StoreTarget>& targets) {
+    int work = 0;
+    for (const StoreTarget& target : targets)
+        work += target.format == ImageFormat::WebP ? WEBP_STORE_WORK : 1;
+    return work;
 }
 
 WrittenFile written_file(const QString& path, const LimitedImage& image, qint64 max_bytes) {
@@ -571,7 +583,7 @@ QStringList LineStampProcessor::split_decoded(QImage sheet, const StampJob& job,
                            ? clean_shrink_factor(cell_size, fit, largest.width(), largest.height())
                            : 1;
     const QSize keyed_size((cell_w + shrink - 1) / shrink, (cell_h + shrink - 1) / shrink);
-    const int threads = cell_threads(sheet, keyed_size, cells, clean, int(targets.size()));
+    const int threads = cell_threads(sheet, keyed_size, cells, clean, store_work(targets));
     std::vector<CellWorkspace> workspaces(static_cast<size_t>(threads));
 
     // Following drawings across the borders needs the cells keyed first: the
