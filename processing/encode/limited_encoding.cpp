@@ -13,6 +13,18 @@
 namespace {
 
 constexpr int TOP_QUALITY = 100;
+// A WebP limit under this share of the picture's own bytes (4 a pixel) is
+// tight: WhatsApp's 100 KB for 512 x 512. A quarter of the art sheets'
+// stickers miss it at the fast lossless effort and would take two efforts,
+// the last ones to be made on every core's critical path. Making the small
+// file straight away takes a WhatsApp run on the art sheets a tenth less
+// time, for files a third smaller; on the flat sample sheet, whose fast
+// files all fit, a sixth more, for files 45% smaller.
+constexpr qint64 TIGHT_LIMIT_SHARE = 8;
+// A small lossless file more than an eighth over its limit misses it at the
+// smallest effort too, whose files are smaller by 4% for most of the art
+// sheets' 512 x 512 stickers and by 11.5% at most.
+constexpr qint64 SMALLEST_REACH_EIGHTHS = 9;
 // Palettes tried in turn for a PNG over its limit, largest first.
 constexpr std::array<int, 8> PALETTE_COLOURS{256, 128, 64, 32, 16, 8, 4, 2};
 
@@ -56,12 +68,21 @@ highest_fitting(int top, qint64 max_bytes, const std::function<QByteArray(int)>&
 }
 
 LimitedImage webp_within(const QImage& rgba, qint64 max_bytes, const QString& name) {
-    // The fast lossless file fits most limits; the small one is made only
-    // for a file that does not.
-    for (const LosslessEffort effort : {LosslessEffort::Fast, LosslessEffort::Small}) {
+    // The fast lossless file fits most limits. The small one is made only
+    // for a file that does not, or straight away where the limit is tight;
+    // the smallest one, which takes twice the small one's time, only for a
+    // small file at most an eighth over the limit.
+    const bool tight = max_bytes * TIGHT_LIMIT_SHARE < qint64(rgba.width()) * rgba.height() * 4;
+    qint64 missed = 0;
+    for (const LosslessEffort effort :
+         {LosslessEffort::Fast, LosslessEffort::Small, LosslessEffort::Smallest}) {
+        if ((tight && effort == LosslessEffort::Fast) ||
+            (effort == LosslessEffort::Smallest && missed * 8 > max_bytes * SMALLEST_REACH_EIGHTHS))
+            continue;
         QByteArray lossless = encode_webp(rgba, {true, TOP_QUALITY, TOP_QUALITY, effort});
         if (lossless.size() <= max_bytes)
             return {std::move(lossless), QStringLiteral("lossless"), false};
+        missed = lossless.size();
     }
     const auto exact_alpha = [&](int quality) {
         return encode_webp(rgba, {false, quality, TOP_QUALITY});

@@ -8,10 +8,10 @@
 namespace {
 
 // Measured on the sample sheet's and the art sheets' 512 x 512 stickers:
-// keeping the colour of fully transparent pixels as it is (exact) halves
-// lossless level 1's time (14 ms against 27) for files 4% larger, and level 1
-// then takes half of level 2's time for files 8% larger. Method 0 at quality
-// 100 takes 60% of level 1's time (8.5 ms) for files 1.6 times the size; at
+// lossless level 1 takes three quarters of level 2's time for files 5%
+// larger. Keeping the colour of fully transparent pixels as it is (exact)
+// halves level 1's time (14 ms against 27) for files 4% larger. Method 0 at
+// quality 100 takes 60% of that (8.5 ms) for files 1.6 times the size; at
 // lower qualities its files are larger still and hardly faster. Lossy method
 // 4 is libwebp's own default.
 constexpr int LOSSLESS_LEVEL = 1;
@@ -32,7 +32,7 @@ QByteArray encode_webp(const QImage& rgba, const WebPSettings& settings) {
         config.quality = FAST_LOSSLESS_QUALITY;
     } else if (settings.lossless) {
         WebPConfigLosslessPreset(&config, LOSSLESS_LEVEL);
-        config.exact = 1;
+        config.exact = settings.effort == LosslessEffort::Small ? 1 : 0;
     } else {
         config.lossless = 0;
         config.quality = float(settings.quality);

@@ -6,9 +6,10 @@
 
 #include <optional>
 
-// How hard a lossless WebP is compressed: Fast takes 60% of Small's time for
-// files about 1.6 times the size.
-enum class LosslessEffort { Small, Fast };
+// How hard a lossless WebP is compressed: Small takes half of Smallest's time
+// for files 4% larger, and Fast 60% of Small's for files about 1.6 times the
+// size.
+enum class LosslessEffort { Smallest, Small, Fast };
 
 // How a WebP is encoded: lossless, or lossy at a colour quality and an alpha
 // quality (100: the alpha plane stored losslessly), each 0 to 100.
@@ -16,7 +17,7 @@ struct WebPSettings {
     bool lossless = true;
     int quality = 100;
     int alpha_quality = 100;
-    LosslessEffort effort = LosslessEffort::Small;
+    LosslessEffort effort = LosslessEffort::Smallest;
 };
 
 // A straight-alpha Format_RGBA8888 picture as a WebP file. Throws

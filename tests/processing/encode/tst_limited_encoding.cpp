@@ -78,8 +78,8 @@ private slots:
     void webp_decodes_back_within_its_quality_data();
     void webp_decodes_back_within_its_quality();
     void webp_over_the_limit_settles_on_the_best_quality_that_fits();
-    void lossless_is_the_fast_file_unless_only_the_small_one_fits_data();
-    void lossless_is_the_fast_file_unless_only_the_small_one_fits();
+    void lossless_is_the_fast_file_unless_the_limit_is_tight_or_it_misses_data();
+    void lossless_is_the_fast_file_unless_the_limit_is_tight_or_it_misses();
     void png_over_the_limit_becomes_a_palette();
     void png_within_the_limit_is_the_rgba_png();
     void a_file_that_cannot_fit_fails_by_name_data();
@@ -147,34 +147,49 @@ QImage gradient_disc(int side) {
     return img;
 }
 
-void LimitedEncodingTest::lossless_is_the_fast_file_unless_only_the_small_one_fits_data() {
-    QTest::addColumn<int>("limit_below"); // 0: the fast file's size; 1: one byte less; 2: ...
+void LimitedEncodingTest::lossless_is_the_fast_file_unless_the_limit_is_tight_or_it_misses_data() {
+    // The limit: "roomy" an eighth of the picture's bytes, the least that is
+    // not tight, which the fast file meets; "fast" the fast file's size (tight
+    // for this picture), "fast - 1" one byte less; "small - 1" and
+    // "smallest - 1" one byte less than those files.
+    QTest::addColumn<QString>("limit");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the fast file fits") << 0 << u"fast"_qs;
-    QTest::newRow("only the small file fits") << 1 << u"small"_qs;
-    QTest::newRow("neither fits: lossy, top quality first") << 2 << u"lossy 100"_qs;
+    QTest::newRow("the fast file fits a roomy limit") << u"roomy"_qs << u"fast"_qs;
+    QTest::newRow("a tight limit takes the small file") << u"fast"_qs << u"small"_qs;
+    QTest::newRow("the fast file misses") << u"fast - 1"_qs << u"small"_qs;
+    QTest::newRow("only the smallest file fits") << u"small - 1"_qs << u"smallest"_qs;
+    QTest::newRow("neither fits: lossy, top quality first")
+        << u"smallest - 1"_qs << u"lossy 100"_qs;
 }
 
-void LimitedEncodingTest::lossless_is_the_fast_file_unless_only_the_small_one_fits() {
-    QFETCH(int, limit_below);
+void LimitedEncodingTest::lossless_is_the_fast_file_unless_the_limit_is_tight_or_it_misses() {
+    QFETCH(QString, limit);
     QFETCH(QString, expected);
     const QImage picture = gradient_disc(512);
     const QByteArray fast = encode_webp(picture, {true, 100, 100, LosslessEffort::Fast});
-    const QByteArray small = encode_webp(picture, {});
-    QVERIFY2(small.size() < fast.size(),
-             qPrintable(u"%1 %2"_qs.arg(small.size()).arg(fast.size())));
-    const qint64 limit = limit_below == 0   ? fast.size()
-                         : limit_below == 1 ? fast.size() - 1
-                                            : small.size() - 1;
-    const LimitedImage encoded = encode_within(picture, ImageFormat::WebP, limit, u"01.webp"_qs);
-    QVERIFY(encoded.bytes.size() <= limit);
-    if (expected == u"fast"_qs || expected == u"small"_qs) {
+    const QByteArray small = encode_webp(picture, {true, 100, 100, LosslessEffort::Small});
+    const QByteArray smallest = encode_webp(picture, {});
+    const qint64 roomy = qint64(picture.width()) * picture.height() * 4 / 8;
+    QVERIFY2(smallest.size() < small.size() && small.size() < fast.size() && fast.size() < roomy,
+             qPrintable(u"%1 %2 %3"_qs.arg(smallest.size()).arg(small.size()).arg(fast.size())));
+    const QMap<QString, qint64> limits{{u"roomy"_qs, roomy},
+                                       {u"fast"_qs, fast.size()},
+                                       {u"fast - 1"_qs, fast.size() - 1},
+                                       {u"small - 1"_qs, small.size() - 1},
+                                       {u"smallest - 1"_qs, smallest.size() - 1}};
+    const qint64 max_bytes = limits.value(limit);
+    const LimitedImage encoded =
+        encode_within(picture, ImageFormat::WebP, max_bytes, u"01.webp"_qs);
+    QVERIFY(encoded.bytes.size() <= max_bytes);
+    const QMap<QString, QByteArray> lossless{
+        {u"fast"_qs, fast}, {u"small"_qs, small}, {u"smallest"_qs, smallest}};
+    if (lossless.contains(expected)) {
         QCOMPARE(encoded.quality, u"lossless"_qs);
         QVERIFY(!encoded.reduced);
-        QCOMPARE(encoded.bytes, expected == u"fast"_qs ? fast : small);
+        QCOMPARE(encoded.bytes, lossless.value(expected));
     } else {
         const QByteArray top = encode_webp(picture, {false, 100, 100});
-        QVERIFY(top.size() <= limit);
+        QVERIFY(top.size() <= max_bytes);
         QCOMPARE(encoded.quality, u"lossy, quality 100"_qs);
         QCOMPARE(encoded.bytes, top);
     }
