@@ -173,6 +173,13 @@ constexpr float HOLE_MEAN_MAX = 8.0f;
 constexpr float BRIGHT_BASE = 2.0f;
 constexpr float BRIGHT_NOISE = 2.0f;
 constexpr float BLEED_SHARE = 0.5f;
+// The anti-aliased rim of paint as bright as the key (a mid green on a light
+// dull green) is as bright as the key too, its colour part of the way to the
+// paint's, but it lies between the drawing and the background, where such a
+// gap lies between parts of the drawing: at least BETWEEN_SHARE of its pixels
+// (its narrow middle) have paint on both sides within BLEED_ACROSS pixels.
+constexpr int BLEED_ACROSS = 4;
+constexpr float BETWEEN_SHARE = 0.3f;
 // JPEG keeps one colour for each two by two pixels: a region of no more is
 // one such sample, whose errors no mean evens out.
 constexpr int BLEED_MIN_PIXELS = 5;
@@ -747,10 +754,53 @@ private:
         }
     }
 
+    // Whether at least BETWEEN_SHARE of `members` have paint on both sides,
+    // along a row, a column or a diagonal, within BLEED_ACROSS pixels: a
+    // pixel of the drawing outside the region that lies further from the key
+    // field, in its furthest channel, than the region's mean (`mean`, less
+    // the key) does. The background or the key's side of an edge on one side
+    // is no paint.
+    bool between_paint(const std::vector<int>& members, const float mean[3]) const {
+        const float far = std::max({std::abs(mean[0]), std::abs(mean[1]), std::abs(mean[2])});
+        const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+        const auto paint_towards = [&](int x, int y, int dx, int dy) {
+            for (int r = 1; r <= BLEED_ACROSS; ++r) {
+                const int xx = x + r * dx, yy = y + r * dy;
+                if (xx < 0 || yy < 0 || xx >= w_ || yy >= h_)
+                    return false;
+                const size_t j = size_t(yy) * w_ + xx;
+                if (state_[j] == BLED_CHECKED)
+                    continue;
+                if (state_[j] != ART)
+                    return false;
+                float k[4];
+                field_->at(xx, yy, k);
+                const uchar* p = pixel(j);
+                return std::max({std::abs(p[0] - k[0]), std::abs(p[1] - k[1]),
+                                 std::abs(p[2] - k[2])}) >= far;
+            }
+            return false;
+        };
+        size_t between = 0;
+        for (const int i : members) {
+            int x, y;
+            coordinates_.of(i, x, y);
+            for (const auto& s : steps) {
+                if (paint_towards(x, y, s[0], s[1]) && paint_towards(x, y, -s[0], -s[1])) {
+                    ++between;
+                    break;
+                }
+            }
+        }
+        return float(between) >= BETWEEN_SHARE * float(members.size());
+    }
+
     // Whether the mean of `members` is the key field's in brightness, within
     // what noise leaves in such a mean, and in colour but for a share of at
     // most BLEED_SHARE of `around` (the colour of the paint next to them less
-    // the key's), a share that shows beyond that noise.
+    // the key's), a share that shows beyond that noise; and, where the rim of
+    // that paint would be as bright as the key too, whether the paint lies on
+    // both sides of them (between_paint).
     bool mean_is_bled_key(const std::vector<int>& members, const float around[3]) const {
         double mean_off[3];
         mean_off_key(members, mean_off);
@@ -766,7 +816,12 @@ private:
         if (a_len2 > reach * reach)
             share = std::clamp((m[0] * a[0] + m[1] * a[1]) / a_len2, 0.0f, BLEED_SHARE);
         const float off = std::hypot(m[0] - share * a[0], m[1] - share * a[1]);
-        return share * std::sqrt(a_len2) > reach && off <= reach;
+        if (share * std::sqrt(a_len2) <= reach || off > reach)
+            return false;
+        // A rim of that paint at that share would be as bright: only a
+        // region with the paint on both sides is the gap.
+        const bool rim_as_bright = std::abs(share * luma(around) - luma(mean)) <= reach;
+        return !rim_as_bright || between_paint(members, mean);
     }
 
     // Calls `visit(i, pixel, key field)` for the pixels `members`, or for a

@@ -85,6 +85,8 @@ private slots:
     void kept_colour_stays_inside_the_drawing();
     void clears_the_key_jpeg_bled_into_gaps_data();
     void clears_the_key_jpeg_bled_into_gaps();
+    void keeps_rims_as_bright_as_the_key_data();
+    void keeps_rims_as_bright_as_the_key();
     void jpeg_edges_are_as_sharp_as_drawn_data();
     void jpeg_edges_are_as_sharp_as_drawn();
     void thin_dark_green_strokes_are_paint_data();
@@ -1140,6 +1142,49 @@ void CleanMatteTest::clears_the_key_jpeg_bled_into_gaps() {
         },
         [](const uchar* p) { return p[3] >= 250; });
     QVERIFY2(kept.isEmpty(), kept.constData());
+}
+
+// Paint as bright as the key (a mid green on a light dull green) steps from it
+// in colour alone, which JPEG keeps at half resolution, so its anti-aliased
+// rim is as bright as the key and its colour part of the way to the paint's,
+// as in a gap that JPEG's colour bled into. But the rim lies between the
+// drawing and the background, and keeps its alpha: next to none of it is
+// cleared, and on the whole it is neither fainter nor stronger than drawn.
+void CleanMatteTest::keeps_rims_as_bright_as_the_key_data() {
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("jpeg");
+    for (const int jpeg : {85, 90, 95}) {
+        QTest::addRow("disc of 50 px, JPEG %d", jpeg) << 50.0 << jpeg;
+        QTest::addRow("disc of 24 px, JPEG %d", jpeg) << 24.0 << jpeg;
+    }
+}
+
+void CleanMatteTest::keeps_rims_as_bright_as_the_key() {
+    QFETCH(double, radius);
+    QFETCH(int, jpeg);
+    constexpr int SIZE = 160;
+    // Within 6 levels of the light green's brightness.
+    const RgbTriple paint{112, 169, 60};
+    const QImage sheet = jpeg_round_trip(
+        compose(SIZE, SIZE, flat(LIGHT_GREEN), disc(SIZE, SIZE, radius, paint), 2), jpeg);
+    const auto [cell, told_nothing] = keyed_both_ways(sheet, LIGHT_GREEN);
+
+    double error = 0;
+    int rim = 0, cleared = 0;
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const double drawn = std::clamp(radius - centre_distance(cell, x, y) + 0.5, 0.0, 1.0);
+            if (drawn < 0.1 || drawn > 0.9)
+                continue;
+            const double alpha = pixel_at(cell, x, y)[3] / 255.0;
+            error += alpha - drawn;
+            cleared += alpha == 0.0;
+            ++rim;
+        }
+    }
+    QVERIFY(rim > 40);
+    QVERIFY2(cleared * 20 <= rim, qPrintable(QStringLiteral("%1 of %2").arg(cleared).arg(rim)));
+    QVERIFY2(std::abs(error / rim) <= 0.08, qPrintable(QString::number(error / rim)));
 }
 
 // JPEG spreads an edge's colour over twice its width. Told that the sheet's
