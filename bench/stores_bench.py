@@ -10,11 +10,15 @@ qualities the byte-limit search settled on (as the CLI reports them), and
 the time per sticker of the whole CLI process. Then it times the whole CLI
 making --store line,telegram,whatsapp in one run against the three stores
 in three runs, and against one LINE run, on the same sheets and in the same
-loop (so that a shared machine's load meets both alike). Exits 0 whatever
-the figures.
+loop (so that a shared machine's load meets both alike), with the CPU time
+those runs take: the extra CPU of the run of three, spread over the cores
+it would need to stay within a given share of a LINE run's time, says how
+far the machine's cores allow that. Exits 0 whatever the figures.
 """
 import argparse
+import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -32,6 +36,8 @@ LIMITS = {"line": 1_000_000, "line-emoji": 1_000_000, "telegram": 512_000,
           "whatsapp": 100_000, "signal": 307_200, "discord": 512_000}
 CONDITIONS = ("clean", "glow-clean")
 TRIO = "line,telegram,whatsapp"
+# The run of three's time it is held to, in LINE runs.
+TRIO_TARGET = 1.5
 
 
 def parse_args():
@@ -64,7 +70,15 @@ def art_sheets(folder, quick):
     return out
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run(cli, sheet, rows, cols, out, store):
+    """The whole CLI's wall time, its CPU time (user and system), and its
+    standard error."""
+    cpu = children_cpu()
     started = time.perf_counter()
     done = subprocess.run([str(cli), "-g", f"{rows}x{cols}", "-n", str(rows * cols),
                            "--store", store, "-o", str(out), str(sheet)],
@@ -72,7 +86,7 @@ def run(cli, sheet, rows, cols, out, store):
     seconds = time.perf_counter() - started
     if done.returncode != 0:
         raise RuntimeError(f"{store} on {sheet}: {done.stderr.strip()}")
-    return seconds, done.stderr
+    return seconds, children_cpu() - cpu, done.stderr
 
 
 def sticker_records(store, out, err, stickers):
@@ -111,7 +125,7 @@ def per_store(cli, inputs, work):
             records, seconds, stickers = [], 0.0, 0
             for i, (sheet, rows, cols) in enumerate(paths):
                 out = work / f"{label}-{i}-{store}"
-                took, err = run(cli, sheet, rows, cols, out, store)
+                took, _, err = run(cli, sheet, rows, cols, out, store)
                 n = min(rows * cols, rows * cols)
                 records += sticker_records(store, out, err, n)
                 seconds += took
@@ -126,24 +140,38 @@ def per_store(cli, inputs, work):
 def timing(cli, inputs, work, runs):
     print(f"\n## --store {TRIO} in one run against three runs (median of {runs})\n")
     print("| input | one LINE run (s) | one run of the three (s) | three runs (s) "
-          "| one run / LINE run | one run / three runs |")
-    print("|---|---|---|---|---|---|")
+          "| one run / LINE run | one run / three runs | CPU of a LINE run (s) "
+          f"| CPU of the three (s) | cores for {TRIO_TARGET}x |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for label, paths in inputs:
-        line, trio, apart = [], [], []
+        line, trio, apart, cpu_line, cpu_trio = [], [], [], [], []
         for r in range(runs):
-            t_line = t_trio = t_apart = 0.0
+            t_line = t_trio = t_apart = c_line = c_trio = 0.0
             for i, (sheet, rows, cols) in enumerate(paths):
                 base = work / f"t-{label}-{i}-{r}"
-                t_line += run(cli, sheet, rows, cols, f"{base}-line", "line")[0]
-                t_trio += run(cli, sheet, rows, cols, f"{base}-trio", TRIO)[0]
+                wall, cpu, _ = run(cli, sheet, rows, cols, f"{base}-line", "line")
+                t_line += wall
+                c_line += cpu
+                wall, cpu, _ = run(cli, sheet, rows, cols, f"{base}-trio", TRIO)
+                t_trio += wall
+                c_trio += cpu
                 for store in TRIO.split(","):
                     t_apart += run(cli, sheet, rows, cols, f"{base}-{store}", store)[0]
             line.append(t_line)
             trio.append(t_trio)
             apart.append(t_apart)
-        m_line, m_trio, m_apart = (statistics.median(v) for v in (line, trio, apart))
+            cpu_line.append(c_line)
+            cpu_trio.append(c_trio)
+        m_line, m_trio, m_apart, m_cpu_line, m_cpu_trio = (
+            statistics.median(v) for v in (line, trio, apart, cpu_line, cpu_trio))
+        # The CPU the other stores add, done in the time left over a LINE run
+        # by the target, with every core busy throughout.
+        cores = (m_cpu_trio - m_cpu_line) / ((TRIO_TARGET - 1) * m_line)
         print(f"| {label} | {m_line:.3f} | {m_trio:.3f} | {m_apart:.3f} "
-              f"| {m_trio / m_line:.2f}x | {m_trio / m_apart:.2f}x |")
+              f"| {m_trio / m_line:.2f}x | {m_trio / m_apart:.2f}x | {m_cpu_line:.3f} "
+              f"| {m_cpu_trio:.3f} | {cores:.1f} |")
+    print(f"\nCores for {TRIO_TARGET}x: the CPU the other stores add, spread over the time "
+          f"the target leaves over a LINE run; this machine has {os.cpu_count()}.")
 
 
 def main():
