@@ -11,9 +11,10 @@ the time per sticker of the whole CLI process. Then it times the whole CLI
 making --store line,telegram,whatsapp in one run against the three stores
 in three runs, and against one LINE run, on the same sheets and in the same
 loop (so that a shared machine's load meets both alike), with the CPU time
-those runs take: the extra CPU of the run of three, spread over the cores
-it would need to stay within a given share of a LINE run's time, says how
-far the machine's cores allow that. Exits 0 whatever the figures.
+those runs take: the run of three's CPU time over a given share of a LINE
+run's time is the cores it would keep busy on average to take no longer,
+which says how near that share comes to what the machine's cores can do.
+Exits 0 whatever the figures.
 """
 import argparse
 import os
@@ -164,14 +165,15 @@ def timing(cli, inputs, work, runs):
             cpu_trio.append(c_trio)
         m_line, m_trio, m_apart, m_cpu_line, m_cpu_trio = (
             statistics.median(v) for v in (line, trio, apart, cpu_line, cpu_trio))
-        # The CPU the other stores add, done in the time left over a LINE run
-        # by the target, with every core busy throughout.
-        cores = (m_cpu_trio - m_cpu_line) / ((TRIO_TARGET - 1) * m_line)
+        # The cores the run of three would keep busy on average, start to
+        # end, if it took the target's share of a LINE run.
+        cores = m_cpu_trio / (TRIO_TARGET * m_line)
         print(f"| {label} | {m_line:.3f} | {m_trio:.3f} | {m_apart:.3f} "
               f"| {m_trio / m_line:.2f}x | {m_trio / m_apart:.2f}x | {m_cpu_line:.3f} "
               f"| {m_cpu_trio:.3f} | {cores:.1f} |")
-    print(f"\nCores for {TRIO_TARGET}x: the CPU the other stores add, spread over the time "
-          f"the target leaves over a LINE run; this machine has {os.cpu_count()}.")
+    print(f"\nCores for {TRIO_TARGET}x: the cores the run of three would keep busy on average "
+          f"if it took {TRIO_TARGET} times a LINE run (its CPU time over that time); this "
+          f"machine has {os.cpu_count()}.")
 
 
 def main():
